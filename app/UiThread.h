@@ -1,0 +1,25 @@
+// Runs a step on the user-interface thread and waits for it, as a worker must
+// for everything that touches a widget or shows a dialog.
+#pragma once
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QThread>
+#include <type_traits>
+#include <utility>
+
+template <typename F>
+auto RunOnUiThread(F&& step) -> std::invoke_result_t<F>
+{
+    using Result = std::invoke_result_t<F>;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread())
+        return step();
+    if constexpr (std::is_void_v<Result>) {
+        QMetaObject::invokeMethod(app, std::forward<F>(step), Qt::BlockingQueuedConnection);
+    } else {
+        Result result{};
+        QMetaObject::invokeMethod(app, std::forward<F>(step), Qt::BlockingQueuedConnection, &result);
+        return result;
+    }
+}

@@ -1,0 +1,117 @@
+#include "TestSupport.h"
+
+#include "CPelbrookProjApp.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+#include <qpdf/QUtil.hh>
+
+QString SandboxPath(const QString& relative)
+{
+    const QString root = qEnvironmentVariable("PELBROOK_TEST_SANDBOX");
+    return relative.isEmpty() ? root : root + QLatin1Char('/') + relative;
+}
+
+int RunTool(const QString& program, const QStringList& arguments, QString* output)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    if (!process.waitForFinished(120000))
+        return -1;
+    if (output)
+        *output = QString::fromUtf8(process.readAll());
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+void MakePdf(const QString& path, int pages, const std::map<QString, QString>& info)
+{
+    QPDF pdf;
+    pdf.emptyPDF();
+    QPDFObjectHandle font = pdf.makeIndirectObject(QPDFObjectHandle::parse(
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"));
+    QPDFPageDocumentHelper helper(pdf);
+    for (int i = 0; i < pages; ++i) {
+        const std::string text = "BT /F1 24 Tf 72 720 Td (Page " + std::to_string(i + 1) + ") Tj ET";
+        QPDFObjectHandle contents = QPDFObjectHandle::newStream(&pdf, text);
+        QPDFObjectHandle page = pdf.makeIndirectObject(QPDFObjectHandle::parse(
+            "<< /Type /Page /MediaBox [0 0 612 792] /Resources << /Font << /F1 1 0 R >> >> >>"));
+        page.getKey("/Resources").getKey("/Font").replaceKey("/F1", font);
+        page.replaceKey("/Contents", contents);
+        helper.addPage(QPDFPageObjectHelper(page), false);
+    }
+    if (!info.empty()) {
+        QPDFObjectHandle dict = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
+        for (const auto& [key, value] : info)
+            dict.replaceKey(key.toStdString(), QPDFObjectHandle::newUnicodeString(value.toStdString()));
+        pdf.getTrailer().replaceKey("/Info", dict);
+    }
+    QPDFWriter writer(pdf, QFile::encodeName(path).constData());
+    writer.setStaticID(true);
+    writer.write();
+}
+
+void EncryptPdf(const QString& in, const QString& out, const QString& user, const QString& owner, int bits, bool aes)
+{
+    QStringList args{QStringLiteral("--encrypt"), user, owner, QString::number(bits)};
+    if (bits == 128)
+        args << (aes ? QStringLiteral("--use-aes=y") : QStringLiteral("--use-aes=n"));
+    if (bits == 40 || (bits == 128 && !aes))
+        args.prepend(QStringLiteral("--allow-weak-crypto"));
+    args << QStringLiteral("--") << in << out;
+    QString output;
+    ASSERT_EQ(RunTool(QStringLiteral("qpdf"), args, &output), 0) << output.toStdString();
+}
+
+void MakeDamagedPdf(const QString& path)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\ngarbage garbage\n%%EOF\n");
+}
+
+QString LogText()
+{
+    QFile file(theApp.m_strLogPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    if (bytes.size() < 2)
+        return {};
+    return QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2), (bytes.size() - 2) / 2);
+}
+
+QStringList LogLines()
+{
+    return LogText().split(QStringLiteral("\r\n"));
+}
+
+void OnNextModal(const std::function<bool(QWidget*)>& handler)
+{
+    auto* timer = new QTimer(qApp);
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, handler] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal && modal->isVisible() && handler(modal)) {
+            timer->stop();
+            timer->deleteLater();
+        }
+    });
+    timer->start();
+}
+
+bool WaitFor(const std::function<bool()>& condition, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition() && clock.elapsed() < timeoutMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return condition();
+}

@@ -1,0 +1,51 @@
+// Helpers shared by the test programs.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+#include <map>
+
+// The private folder of this test program (its TMPDIR and XDG_DATA_HOME live inside).
+QString SandboxPath(const QString& relative = QString());
+
+// Runs a tool we did not write; gives its exit code and puts stdout+stderr in output.
+int RunTool(const QString& program, const QStringList& arguments, QString* output = nullptr);
+
+// A small valid PDF made with libqpdf: the given number of pages, each with a
+// line of text, and the given document information (keys like "/Title").
+void MakePdf(const QString& path, int pages = 1, const std::map<QString, QString>& info = {});
+// Encrypts with the qpdf command: bits 40, 128 or 256; aes for 128.
+void EncryptPdf(const QString& in, const QString& out, const QString& user, const QString& owner, int bits,
+                bool aes = true);
+// A file that starts like a PDF but is damaged beyond repair.
+void MakeDamagedPdf(const QString& path);
+
+// The log of the run as text (UTF-16LE after the byte-order mark), and its entries split at "\r\n".
+QString LogText();
+QStringList LogLines();
+
+// Calls handler for the next modal dialog of type T that appears while the
+// event loop runs (for example the password prompt).
+void OnNextModal(const std::function<bool(QWidget*)>& handler);
+template <typename T>
+void OnNextModalOf(const std::function<void(T*)>& handler)
+{
+    OnNextModal([handler](QWidget* w) {
+        if (auto* dialog = qobject_cast<T*>(w)) {
+            handler(dialog);
+            return true;
+        }
+        return false;
+    });
+}
+
+// Runs the event loop until condition holds or timeoutMs passes; gives condition().
+bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 20000);
+
+template <typename T = QWidget>
+T* Find(QWidget* root, const QString& objectName)
+{
+    return root->findChild<T*>(objectName);
+}

@@ -1,0 +1,108 @@
+// The frame every wizard page shares: a fixed-size window without a title bar,
+// the banner with the minimize and close buttons, the Help menu, the bottom
+// buttons, dragging, the Enter/Escape filter, the hand-over to the next page,
+// Back and the close sequence. A page adds only its own controls.
+#pragma once
+
+#include "CDialogUnits.h"
+#include "IDesktop.h"
+#include "Product.h"
+
+#include <QDialog>
+#include <memory>
+#include <vector>
+
+class QLabel;
+class QMenu;
+class QPushButton;
+
+class CWizardPage : public QDialog
+{
+    Q_OBJECT
+public:
+    // Help menu commands.
+    static constexpr int kCommandHelp = 32773;
+    static constexpr int kCommandAbout = 32772;
+
+    ~CWizardPage() override;
+
+    // Builds the page's state once, as a modeless dialog's creation does.
+    void Create();
+    CWizardPage* ParentPage() const { return m_pParentPage; }
+
+    // Handlers shared by every page.
+    void OnBnClickedHelp(int command);
+    virtual void OnBnClickedClose();
+    void OnBnClickedCaptionClose();
+    void OnBnClickedMinimize();
+    virtual void OnBnClickedBack();
+    virtual void OnBnClickedNext() {}
+
+    // A box owned by the page, captioned with the product's title unless told otherwise.
+    int Message(const QString& text, unsigned style = MB_ICONINFORMATION, const QString& caption = kProductTitle);
+
+signals:
+    // The close sequence has ended the program.
+    void quitRequested();
+
+protected:
+    // How a page takes part in the close sequence and Back.
+    struct FrameRules
+    {
+        bool refusesWhileRunning = false;
+        unsigned waitStyle = MB_ICONINFORMATION;
+        bool logsLogPath = false;
+    };
+
+    CWizardPage(CWizardPage* parentPage, FrameRules rules);
+
+    // The page's own start; runs once, from Create. The base sets the window text.
+    virtual void OnInitDialog();
+
+    // Makes the next page, shows it and hides this one.
+    template <typename Page>
+    Page* OpenNextPage()
+    {
+        auto* page = new Page(this);
+        m_children.emplace_back(page);
+        page->Create();
+        page->show();
+        hide();
+        return page;
+    }
+
+    const CDialogUnits& Units() const { return m_units; }
+    void Place(QWidget* widget, int x, int y, int width, int height) const
+    {
+        m_units.Place(widget, x, y, width, height);
+    }
+
+    // Frame buttons at their places in dialog units. Back, Next and Close are
+    // connected to their handlers; Protect and Stop are the page's to connect.
+    QPushButton* AddHelpButton(int x, int y);
+    QPushButton* AddBackButton(int x, int y);
+    QPushButton* AddNextButton(int x = 260, int y = 278);
+    QPushButton* AddCloseButton(int x = 320, int y = 278);
+    QPushButton* AddProtectButton(int x = 246, int y = 278);
+    QPushButton* AddStopButton(int x, int y, int width, int height);
+    QPushButton* AddImageButton(const QString& objectName, const QString& text, const QString& image,
+                                const QString& tooltip, int x, int y, int width, int height);
+
+    void closeEvent(QCloseEvent* event) override;
+
+    QLabel* m_banner = nullptr;
+    QPushButton* m_btnMinimize = nullptr;
+    QPushButton* m_btnCaptionClose = nullptr;
+    QPushButton* m_btnHelp = nullptr;
+    QMenu* m_menuHelp = nullptr;
+
+private:
+    void BuildFrame();
+    void EndProgram();
+
+    CWizardPage* m_pParentPage;
+    FrameRules m_rules;
+    CDialogUnits m_units;
+    bool m_created = false;
+    std::vector<std::unique_ptr<CWizardPage>> m_children;
+};
