@@ -24,6 +24,14 @@ public:
     static constexpr int kCommandHelp = 32773;
     static constexpr int kCommandAbout = 32772;
 
+    // How a page takes part in the close sequence and Back.
+    struct FrameRules
+    {
+        bool refusesWhileRunning = false;
+        unsigned waitStyle = MB_ICONINFORMATION;
+        bool logsLogPath = false;
+    };
+
     ~CWizardPage() override;
 
     // Builds the page's state once, as a modeless dialog's creation does.
@@ -46,14 +54,6 @@ signals:
     void quitRequested();
 
 protected:
-    // How a page takes part in the close sequence and Back.
-    struct FrameRules
-    {
-        bool refusesWhileRunning = false;
-        unsigned waitStyle = MB_ICONINFORMATION;
-        bool logsLogPath = false;
-    };
-
     CWizardPage(CWizardPage* parentPage, FrameRules rules);
 
     // The page's own start; runs once, from Create. The base sets the window text.
