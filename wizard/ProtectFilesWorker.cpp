@@ -1,10 +1,250 @@
 #include "ProtectFilesWorker.h"
 
+#include "CFileListCtrl.h"
+#include "CPDFEngine.h"
 #include "CPDFMultipleFileDesPathDlg.h"
 #include "CPelbrookProjApp.h"
+#include "FileAnalysis.h"
+#include "PdfDate.h"
+#include "ProtectionSteps.h"
+#include "UiThread.h"
 
-unsigned ProtectFilesThreadProc(CPDFMultipleFileDesPathDlg*)
+#include <QCheckBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+
+namespace {
+
+const QString kOutputPrefix = QStringLiteral("VARNELO_");
+
+struct ListedFile
 {
+    QString path;
+    QString password;
+};
+
+// What the page says the outputs receive for information keys 1 to 6, read
+// anew for each file so that a change made during the run applies from the next file.
+struct InformationChoice
+{
+    bool keepOwn[5] = {};
+    QString typed[5];
+    QString producer;
+};
+
+// Removes the decrypted work copy as soon as its file is done.
+class WorkCopy final
+{
+public:
+    WorkCopy() = default;
+    ~WorkCopy()
+    {
+        if (!m_path.isEmpty())
+            QFile::remove(m_path);
+    }
+    WorkCopy(const WorkCopy&) = delete;
+    WorkCopy& operator=(const WorkCopy&) = delete;
+
+    void Set(const QString& path) { m_path = path; }
+
+private:
+    QString m_path;
+};
+
+int StartRun(CPDFMultipleFileDesPathDlg* page)
+{
+    return RunOnUiThread([page] {
+        CFileListCtrl* list = theApp.GetFileListCtrl();
+        page->m_progress->show();
+        page->m_progress->setValue(0);
+        const int count = list ? list->GetItemCount() : 0;
+        page->m_progress->setRange(0, count);
+        page->m_staticCounter->setText(QStringLiteral("Please wait for the running process.."));
+        page->m_btnStop->show();
+        page->EnableInputs(false);
+        return count;
+    });
+}
+
+ListedFile BeginFile(CPDFMultipleFileDesPathDlg* page, int row)
+{
+    return RunOnUiThread([page, row] {
+        ListedFile file;
+        if (CFileListCtrl* list = theApp.GetFileListCtrl(); list && row < list->GetItemCount())
+            file = {list->GetPath(row), list->GetPassword(row)};
+        page->m_editCurrentFile->setText(file.path);
+        return file;
+    });
+}
+
+InformationChoice ReadInformationChoice(CPDFMultipleFileDesPathDlg* page)
+{
+    return RunOnUiThread([page] {
+        const QCheckBox* boxes[] = {page->m_chkDefaultAuthor, page->m_chkDefaultTitle, page->m_chkDefaultSubject,
+                                    page->m_chkDefaultKeywords, page->m_chkDefaultCreator};
+        const QLineEdit* edits[] = {page->m_editAuthor, page->m_editTitle, page->m_editSubject,
+                                    page->m_editKeywords, page->m_editCreator};
+        InformationChoice choice;
+        for (int field = 0; field < 5; ++field) {
+            choice.keepOwn[field] = boxes[field]->isChecked();
+            if (!choice.keepOwn[field])
+                choice.typed[field] = edits[field]->text();
+        }
+        choice.producer = page->m_editProducer->text();
+        return choice;
+    });
+}
+
+void LogFailure(const QString& path, int code)
+{
+    theApp.Log(path + QStringLiteral("\r\n") + theApp.GetErrorText(code));
+}
+
+void LogDetails(const FileInfoRecord& record)
+{
+    theApp.Log(QStringLiteral("Selected PDF File description:"));
+    theApp.Log(QStringLiteral("PDF File Title: ") + record.m_strTitle);
+    theApp.Log(QStringLiteral("PDF File Subject: ") + record.m_strSubject);
+    theApp.Log(QStringLiteral("PDF File Author: ") + record.m_strAuthor);
+    theApp.Log(QStringLiteral("PDF File Creator: ") + record.m_strCreator);
+    theApp.Log(QStringLiteral("PDF File Producer: ") + record.m_strProducer);
+    theApp.Log(QStringLiteral("PDF File Keywords: ") + record.m_strKeywords);
+    if (!record.m_strCreationDate.isEmpty())
+        theApp.Log(QStringLiteral("PDF File Creation Time: ") + FormatPdfDate(record.m_strCreationDate));
+    if (!record.m_strModDate.isEmpty())
+        theApp.Log(QStringLiteral("PDF File Modification Time: ") + FormatPdfDate(record.m_strModDate));
+    theApp.Log(QStringLiteral("PDF File Version: ") + record.m_strPDFVersion);
+    theApp.LogEmptyLine();
+}
+
+// The first name in the folder that no file has yet: "VARNELO_" and the
+// input's name, else with a counter between the two.
+QString FreeOutputPath(const QString& folder, const QString& fileName)
+{
+    QString path = folder + kOutputPrefix + fileName;
+    for (int counter = 0; QFileInfo::exists(path); ++counter)
+        path = folder + kOutputPrefix + QString::number(counter) + fileName;
+    return path;
+}
+
+QString InformationValue(const FileInfoRecord& record, const InformationChoice& choice, int key)
+{
+    const QString own[] = {record.m_strAuthor, record.m_strTitle, record.m_strSubject, record.m_strKeywords,
+                           record.m_strCreator};
+    switch (key) {
+    case 0: return record.m_strPDFVersion;
+    case 6: return choice.producer;
+    case 7: return record.m_strCreationDate;
+    case 8: return record.m_strModDate;
+    default: return choice.keepOwn[key - 1] ? own[key - 1] : choice.typed[key - 1];
+    }
+}
+
+// The loaded document through information, permissions, encryption and save;
+// gives the engine's code of the step that failed, 0 when the output is written.
+int ProtectLoaded(CPDFMultipleFileDesPathDlg* page, CPDFEngine& engine, const FileInfoRecord& record,
+                  const QString& outputPath)
+{
+    const InformationChoice choice = ReadInformationChoice(page);
+    if (const int code = SetDocumentInformation(
+            engine, [&](int key) { return InformationValue(record, choice, key); }))
+        return code;
+    if (const int code = EncryptWithAppSettings(engine, EncodeAppPermissions(engine)))
+        return code;
+    if (engine.SaveToFile(outputPath) && QFileInfo::exists(outputPath))
+        return 0;
+    const int code = EngineFailureCode(engine);
+    QFile::remove(outputPath);
+    return code;
+}
+
+// Analyses, decrypts where needed and protects one listed file; true when its
+// output was written.
+bool ProtectListedFile(CPDFMultipleFileDesPathDlg* page, CPDFEngine& engine, const ListedFile& file)
+{
+    const int analysisId = engine.AnalyseFile(file.path, file.password);
+    if (analysisId == 0) {
+        LogFailure(file.path, EngineFailureCode(engine));
+        return false;
+    }
+    FileInfoRecord record;
+    ReadFileInfo(engine, analysisId, record);
+    LogDetails(record);
+
+    WorkCopy workCopy;
+    QString loadPath = file.path;
+    if (record.m_bEncrypted) {
+        loadPath = MakeWorkCopy(engine, file.path, file.password);
+        workCopy.Set(loadPath);
+        if (loadPath.isEmpty() || !QFileInfo::exists(loadPath)) {
+            LogFailure(file.path, EngineFailureCode(engine));
+            engine.DeleteAnalysis(analysisId);
+            return false;
+        }
+    }
+    engine.DeleteAnalysis(analysisId);
+
+    if (!engine.LoadFromFile(loadPath, file.password)) {
+        LogFailure(file.path, EngineFailureCode(engine));
+        return false;
+    }
+    theApp.Log(QStringLiteral("Output PDF file details:"));
+    const QString outputPath =
+        FreeOutputPath(page->m_strOutputFolder, CPDFMultipleFileDesPathDlg::GetFileNameFromPath(file.path));
+    if (const int code = ProtectLoaded(page, engine, record, outputPath)) {
+        LogFailure(file.path, code);
+        return false;
+    }
+    theApp.Log(QStringLiteral("Output PDF file path: \r\n") + outputPath);
+    return true;
+}
+
+void EndRun(CPDFMultipleFileDesPathDlg* page, int count, int protectedCount)
+{
+    RunOnUiThread([page, count] {
+        if (count > 0)
+            page->m_progress->setValue(count);
+        page->EnableInputs(true);
+    });
+    const QString completion = QStringLiteral("Pelbrook process completed. Output Folder path: \r\n") +
+                               page->m_strOutputFolder +
+                               QStringLiteral("\r\n%1 of %2 listed PDF files protected.").arg(protectedCount).arg(count);
+    theApp.Log(completion);
+    theApp.LogEmptyLine();
+    RunOnUiThread([page] {
+        page->m_btnStop->hide();
+        page->m_progress->hide();
+        page->m_staticStatus->clear();
+        page->m_staticCounter->clear();
+        page->m_editCurrentFile->setText(QStringLiteral("Pelbrook process completed"));
+    });
     theApp.SetRunning(0);
+    theApp.MessageBox(page, completion, kProductTitle, MB_ICONINFORMATION);
+}
+
+} // namespace
+
+unsigned ProtectFilesThreadProc(CPDFMultipleFileDesPathDlg* page)
+{
+    // The page marked the run busy before starting this thread.
+    const int count = StartRun(page);
+    int protectedCount = 0;
+    for (int row = 0; row < count && theApp.IsRunning() && !page->StopRequested(); ++row) {
+        const int number = row + 1;
+        RunOnUiThread([page, number] { page->m_progress->setValue(number); });
+        CPDFEngine engine;
+        const ListedFile file = BeginFile(page, row);
+        theApp.Log(file.path + QStringLiteral(" is processing."));
+        RunOnUiThread([page, number, count] {
+            page->m_staticCounter->setText(QStringLiteral("[%1/%2]").arg(number).arg(count));
+        });
+        if (ProtectListedFile(page, engine, file))
+            ++protectedCount;
+    }
+    EndRun(page, count, protectedCount);
     return 1;
 }
