@@ -1,0 +1,173 @@
+#include "CFileListCtrl.h"
+
+#include <QAbstractTableModel>
+#include <QHeaderView>
+#include <QIcon>
+#include <QSet>
+#include <algorithm>
+#include <vector>
+
+const QString CFileListCtrl::kPasswordMask = QStringLiteral("********");
+
+class CFileListModel final : public QAbstractTableModel
+{
+public:
+    struct Row
+    {
+        QString path;
+        QString password;
+    };
+
+    explicit CFileListModel(QObject* parent) : QAbstractTableModel(parent), m_icon(QStringLiteral(":/images/pdf_file.png")) {}
+
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(m_rows.size()); }
+    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 2; }
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid())
+            return {};
+        const Row& row = m_rows[size_t(index.row())];
+        if (index.column() == 0) {
+            if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
+                return row.path;
+            if (role == Qt::DecorationRole)
+                return m_icon;
+        } else if (role == Qt::DisplayRole && !row.password.isEmpty()) {
+            return CFileListCtrl::kPasswordMask;
+        }
+        return {};
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation != Qt::Horizontal)
+            return {};
+        if (role == Qt::DisplayRole)
+            return section == 0 ? QStringLiteral("PDF File Name") : QStringLiteral("Password");
+        if (role == Qt::TextAlignmentRole)
+            return int(Qt::AlignLeft | Qt::AlignVCenter);
+        return {};
+    }
+
+    Qt::ItemFlags flags(const QModelIndex& index) const override
+    {
+        return index.isValid() ? Qt::ItemIsSelectable | Qt::ItemIsEnabled : Qt::NoItemFlags;
+    }
+
+    const Row& At(int row) const { return m_rows[size_t(row)]; }
+    bool Contains(const QString& path) const { return m_folded.contains(path.toCaseFolded()); }
+
+    void Append(const QString& path, const QString& password)
+    {
+        const int row = int(m_rows.size());
+        beginInsertRows({}, row, row);
+        m_rows.push_back({path, password});
+        m_folded.insert(path.toCaseFolded());
+        endInsertRows();
+    }
+
+    void Remove(int first, int last)
+    {
+        beginRemoveRows({}, first, last);
+        for (int row = first; row <= last; ++row)
+            m_folded.remove(m_rows[size_t(row)].path.toCaseFolded());
+        m_rows.erase(m_rows.begin() + first, m_rows.begin() + last + 1);
+        endRemoveRows();
+    }
+
+    void Clear()
+    {
+        beginResetModel();
+        m_rows.clear();
+        m_folded.clear();
+        endResetModel();
+    }
+
+private:
+    QIcon m_icon;
+    std::vector<Row> m_rows;
+    QSet<QString> m_folded;
+};
+
+CFileListCtrl::CFileListCtrl(QWidget* parent) : QTableView(parent), m_model(new CFileListModel(this))
+{
+    setModel(m_model);
+    setShowGrid(true);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setWordWrap(false);
+    setIconSize(QSize(16, 16));
+    verticalHeader()->hide();
+    // Fixed row heights keep appending cheap with tens of thousands of rows.
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+    horizontalHeader()->setStretchLastSection(false);
+    horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    horizontalHeader()->setHighlightSections(false);
+    setColumnWidth(0, 500);
+    setColumnWidth(1, 100);
+    QFont bold(QStringLiteral("Arial"));
+    bold.setPixelSize(13);
+    bold.setBold(true);
+    horizontalHeader()->setFont(bold);
+}
+
+CFileListCtrl::~CFileListCtrl() = default;
+
+int CFileListCtrl::GetItemCount() const
+{
+    return m_model->rowCount();
+}
+
+QString CFileListCtrl::GetPath(int row) const
+{
+    return m_model->At(row).path;
+}
+
+QString CFileListCtrl::GetPassword(int row) const
+{
+    return m_model->At(row).password;
+}
+
+void CFileListCtrl::AppendRow(const QString& path, const QString& password)
+{
+    m_model->Append(path, password);
+}
+
+bool CFileListCtrl::Contains(const QString& path) const
+{
+    return m_model->Contains(path);
+}
+
+bool CFileListCtrl::HasSelection() const
+{
+    return selectionModel()->hasSelection();
+}
+
+void CFileListCtrl::RemoveSelectedRows()
+{
+    std::vector<int> rows;
+    for (const QModelIndex& index : selectionModel()->selectedRows())
+        rows.push_back(index.row());
+    std::sort(rows.begin(), rows.end(), std::greater<>());
+    // Contiguous runs go at once, from the bottom up, so the indexes still to come stay valid.
+    for (size_t i = 0; i < rows.size();) {
+        size_t j = i;
+        while (j + 1 < rows.size() && rows[j + 1] == rows[j] - 1)
+            ++j;
+        m_model->Remove(rows[j], rows[i]);
+        i = j + 1;
+    }
+}
+
+void CFileListCtrl::RemoveAllRows()
+{
+    m_model->Clear();
+}
+
+void CFileListCtrl::EnsureVisible(int row)
+{
+    scrollTo(m_model->index(row, 0), QAbstractItemView::EnsureVisible);
+}

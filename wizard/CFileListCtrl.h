@@ -1,0 +1,36 @@
+// The list of a batch's input files: one row per file, its path and its open
+// password. The password column shows a mask; the password itself stays in the
+// row for the batch. A case-folded set beside the rows keeps the duplicate test
+// fast however long the list grows. Used on the user-interface thread only.
+#pragma once
+
+#include <QTableView>
+
+class CFileListModel;
+
+class CFileListCtrl final : public QTableView
+{
+    Q_OBJECT
+public:
+    explicit CFileListCtrl(QWidget* parent = nullptr);
+    ~CFileListCtrl() override;
+
+    static const QString kPasswordMask;
+
+    int GetItemCount() const;
+    QString GetPath(int row) const;
+    QString GetPassword(int row) const;
+    void AppendRow(const QString& path, const QString& password);
+    // Whether a row holds this path, whatever the case of its letters.
+    bool Contains(const QString& path) const;
+
+    bool HasSelection() const;
+    // Deletes every selected row; the others keep their order.
+    void RemoveSelectedRows();
+    void RemoveAllRows();
+    // Scrolls the row fully into view.
+    void EnsureVisible(int row);
+
+private:
+    CFileListModel* m_model;
+};

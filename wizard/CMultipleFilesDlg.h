@@ -1,0 +1,58 @@
+// The page of the several-files road that gathers a batch's input files: Add
+// and Search fill the list on a worker, Remove and Remove All trim it, Stop
+// ends a running worker, Next goes on to the security settings.
+#pragma once
+
+#include "CWizardPage.h"
+
+#include <QString>
+#include <set>
+#include <utility>
+
+class CFileListCtrl;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+class CMultipleFilesDlg final : public CWizardPage
+{
+    Q_OBJECT
+public:
+    explicit CMultipleFilesDlg(CWizardPage* parent);
+    ~CMultipleFilesDlg() override;
+
+    void OnBnClickedNext() override;
+    void OnBnClickedAddFiles();
+    void OnBnClickedSearchFiles();
+    void OnBnClickedRemove();
+    void OnBnClickedRemoveAll();
+    void OnBnClickedStop();
+
+    // Run by the list workers; each hands its visible steps to the user-interface thread.
+    void SearchFolder(const QString& folder, const QString& extension);
+    int IsNotInList(const QString& path);
+    void AddFileToList(const QString& path);
+
+    // Driven by the list workers.
+    QPushButton* m_btnStop = nullptr;
+    QProgressBar* m_progress = nullptr;
+    QLabel* m_staticStatus = nullptr;
+    QLabel* m_staticCounter = nullptr;
+    CFileListCtrl* m_listFiles = nullptr;
+    // "Do not show again" on the protected-file question: protected files are skipped silently.
+    int m_bSkipProtectedFiles = 0;
+
+protected:
+    void OnInitDialog() override;
+
+private:
+    using FolderId = std::pair<unsigned long long, unsigned long long>;
+    void SearchTree(const QString& folder, const QString& extension, std::set<FolderId>& searched);
+    // Refuses a start while a list worker runs or is about to.
+    bool RefuseWhileWorking(const QString& text);
+
+    QPushButton* m_btnAddFiles = nullptr;
+    QPushButton* m_btnRemove = nullptr;
+    QPushButton* m_btnRemoveAll = nullptr;
+    QPushButton* m_btnSearchFiles = nullptr;
+};

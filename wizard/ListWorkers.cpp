@@ -1,0 +1,227 @@
+#include "ListWorkers.h"
+
+#include "CFileListCtrl.h"
+#include "CMultipleFilesDlg.h"
+#include "CPDFEngine.h"
+#include "CPelbrookProjApp.h"
+#include "UiThread.h"
+
+#if __has_include("CPDFFilePasswordDlg.h")
+#include "CPDFFilePasswordDlg.h"
+#define PELBROOK_HAS_PASSWORD_PROMPT 1
+#endif
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <filesystem>
+#include <sys/stat.h>
+
+namespace {
+
+const QString kCheckLabel = QStringLiteral("Do not show again");
+constexpr int kEngineWrongPassword = 404;
+
+// A file picked in the root folder may come back with the separator doubled;
+// folding it makes one path of the two routes to the same file.
+QString FoldDoubledSeparators(QString path)
+{
+    while (path.contains(QLatin1String("//")))
+        path.replace(QLatin1String("//"), QLatin1String("/"));
+    return path;
+}
+
+QString JoinPath(const QString& folder, const QString& name)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
+}
+
+void ShowFinalTexts(CMultipleFilesDlg* page)
+{
+    const int rows = RunOnUiThread([page] { return page->m_listFiles->GetItemCount(); });
+    if (rows == 0) {
+        RunOnUiThread([page] {
+            page->m_staticCounter->clear();
+            page->m_staticStatus->setText(QStringLiteral("Add files to continue the process."));
+        });
+        return;
+    }
+    const QString total = QStringLiteral("Total number of files: [%1]").arg(rows);
+    theApp.Log(total);
+    RunOnUiThread([page, total] {
+        page->m_staticCounter->setText(total);
+        page->m_staticStatus->setText(QStringLiteral("Click next to continue the process."));
+    });
+}
+
+// Asks for the open password of path; IDOK with the password taken, or the prompt's refusal.
+std::pair<int, QString> AskOpenPassword(const QString& path)
+{
+#ifdef PELBROOK_HAS_PASSWORD_PROMPT
+    return RunOnUiThread([&path] {
+        theApp.m_strInputPath = path;
+        CPDFFilePasswordDlg prompt(path);
+        const int result = prompt.DoModal();
+        return std::pair<int, QString>(result, prompt.Password());
+    });
+#else
+    Q_UNUSED(path);
+    return {IDCANCEL, QString()};
+#endif
+}
+
+} // namespace
+
+unsigned AddFilesThreadProc(CMultipleFilesDlg* page)
+{
+    bool duplicatesSilenced = false;
+    RunOnUiThread([] { theApp.m_vecFileInfo.clear(); });
+    const QStringList names = theApp.OpenFileNames(nullptr, QStringLiteral("PDF File(s) (*.pdf)"));
+    if (!names.isEmpty()) {
+        RunOnUiThread([page] { page->m_staticStatus->setText(QStringLiteral("Please wait while process is running.")); });
+        theApp.SetRunning(1);
+        const int count = int(names.size());
+        RunOnUiThread([page, count] {
+            page->m_btnStop->show();
+            page->m_progress->show();
+            page->m_staticCounter->clear();
+            page->m_progress->setRange(0, count);
+            page->m_progress->setValue(0);
+        });
+        page->m_bSkipProtectedFiles = 0;
+        int index = 0;
+        for (const QString& name : names) {
+            if (!theApp.IsRunning())
+                break;
+            ++index;
+            const QString path = FoldDoubledSeparators(name);
+            if (page->IsNotInList(path)) {
+                if (!QFileInfo::exists(path))
+                    continue;
+                page->AddFileToList(path);
+                RunOnUiThread([page, index] { page->m_progress->setValue(index); });
+            } else if (!duplicatesSilenced) {
+                bool checked = false;
+                const int answer = theApp.CheckMessageBox(nullptr, path + QStringLiteral("already exist in the list."),
+                                                          kProductTitle, MB_OK | MB_ICONINFORMATION, kCheckLabel, checked);
+                duplicatesSilenced = answer == IDOK && checked;
+            }
+        }
+        RunOnUiThread([page, count] { page->m_progress->setValue(count); });
+    }
+    RunOnUiThread([page] {
+        page->m_btnStop->hide();
+        page->m_progress->hide();
+    });
+    theApp.SetRunning(0);
+    ShowFinalTexts(page);
+    return 1;
+}
+
+unsigned SearchFolderThreadProc(CMultipleFilesDlg* page)
+{
+    const QString folder = theApp.FolderName(page, QStringLiteral("Select folder to search file(s)")).trimmed();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        return 1;
+    RunOnUiThread([page] { page->m_staticCounter->clear(); });
+    theApp.SetRunning(1);
+    RunOnUiThread([page] {
+        page->m_staticStatus->setText(QStringLiteral("Please wait while process is running."));
+        page->m_progress->show();
+        page->m_btnStop->show();
+        page->m_progress->setRange(0, 0);
+        page->m_progress->setValue(0);
+    });
+    page->SearchFolder(folder, QStringLiteral("pdf"));
+    RunOnUiThread([page] { page->m_progress->setRange(0, 100); });
+    theApp.SetRunning(0);
+    RunOnUiThread([page] {
+        page->m_btnStop->hide();
+        page->m_progress->hide();
+    });
+    ShowFinalTexts(page);
+    return 1;
+}
+
+void CMultipleFilesDlg::SearchFolder(const QString& folder, const QString& extension)
+{
+    std::set<FolderId> searched;
+    SearchTree(folder, extension, searched);
+}
+
+void CMultipleFilesDlg::SearchTree(const QString& folder, const QString& extension, std::set<FolderId>& searched)
+{
+    namespace fs = std::filesystem;
+    // A folder met again through a link is not searched twice, so no link leads into a loop.
+    struct stat info {};
+    if (::stat(QFile::encodeName(folder).constData(), &info) != 0 ||
+        !searched.insert({info.st_dev, info.st_ino}).second)
+        return;
+
+    std::error_code error;
+    fs::directory_iterator entries(fs::path(QFile::encodeName(folder).toStdString()), error);
+    // An unreadable folder, or one that fails part way, ends its own search only.
+    for (; !error && entries != fs::directory_iterator() && theApp.IsRunning(); entries.increment(error)) {
+        const QString name = QFile::decodeName(QByteArray::fromStdString(entries->path().filename().native()));
+        const QString full = JoinPath(folder, name);
+        std::error_code typeError;
+        if (entries->is_directory(typeError)) {
+            SearchTree(full, extension, searched);
+            continue;
+        }
+        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+        if (dot < 0 || name.mid(dot + 1).compare(extension, Qt::CaseInsensitive) != 0)
+            continue;
+        const int before = RunOnUiThread([this] { return m_listFiles->GetItemCount(); });
+        if (IsNotInList(full) && QFileInfo::exists(full))
+            AddFileToList(full);
+        if (before > 0)
+            RunOnUiThread([this, before] { m_listFiles->EnsureVisible(before - 1); });
+    }
+}
+
+int CMultipleFilesDlg::IsNotInList(const QString& path)
+{
+    return RunOnUiThread([this, &path] { return m_listFiles->Contains(path) ? 0 : 1; });
+}
+
+void CMultipleFilesDlg::AddFileToList(const QString& path)
+{
+    CPDFEngine engine;
+    if (engine.LoadFromFile(path, QString())) {
+        RunOnUiThread([this, &path] { m_listFiles->AppendRow(path, QString()); });
+        theApp.Log(QStringLiteral("PDF file: ") + path);
+        return;
+    }
+    const int code = engine.LastErrorCode();
+    if (code <= 0)
+        return;
+    if (code != kEngineWrongPassword) {
+        Message(path + QStringLiteral("\r\n") + theApp.GetErrorText(code));
+        return;
+    }
+    if (m_bSkipProtectedFiles == 1)
+        return;
+    bool checked = false;
+    const int answer = theApp.CheckMessageBox(
+        nullptr, path + QStringLiteral(" \r\nFile is password protected, please enter password to continue the process."),
+        kProductTitle, MB_OKCANCEL | MB_ICONINFORMATION, kCheckLabel, checked);
+    if (answer != IDOK)
+        return;
+    if (checked) {
+        m_bSkipProtectedFiles = 1;
+        return;
+    }
+    const auto [result, password] = AskOpenPassword(path);
+    if (result != IDOK) {
+        Message(QStringLiteral("Please enter valid password to add the pdf file in list."));
+        return;
+    }
+    if (password.isEmpty())
+        return;
+    RunOnUiThread([this, &path, &password] { m_listFiles->AppendRow(path, password); });
+    theApp.Log(QStringLiteral("PDF file: ") + path);
+    theApp.Log(QStringLiteral("PDF file Password: ") + CFileListCtrl::kPasswordMask);
+}
