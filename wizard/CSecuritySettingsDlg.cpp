@@ -1,0 +1,252 @@
+#include "CSecuritySettingsDlg.h"
+
+#include "CPDFDestinationPathDlg.h"
+#include "CPelbrookProjApp.h"
+
+#if __has_include("CPDFMultipleFileDesPathDlg.h")
+#include "CPDFMultipleFileDesPathDlg.h"
+#define PELBROOK_HAS_BATCH_OUTPUT_PAGE 1
+#endif
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+const QString kCompatibilityLines[5] = {
+    QStringLiteral("Acrobat 3 and later"), QStringLiteral("Acrobat 5 and later"),
+    QStringLiteral("Acrobat 7 and later"), QStringLiteral("Acrobat 9 and later"),
+    QStringLiteral("Acrobat X and later"),
+};
+
+bool IsChecked(const QCheckBox* box)
+{
+    return box->checkState() == Qt::Checked;
+}
+
+} // namespace
+
+const QString CSecuritySettingsDlg::kLevelTexts[5] = {
+    QStringLiteral("40-Bit encryption"),
+    QStringLiteral("128-Bit RC4 encryption"),
+    QStringLiteral("128-Bit AES encryption"),
+    QStringLiteral("256-Bit AES encryption (Acrobat 9)"),
+    QStringLiteral("256-Bit AES encryption"),
+};
+
+struct CSecuritySettingsDlg::Permission
+{
+    QCheckBox* box;
+    int CPelbrookProjApp::*flag;
+    unsigned levels; // bit n set: the box can grant at level n
+};
+
+CSecuritySettingsDlg::CSecuritySettingsDlg(CWizardPage* parent)
+    : CWizardPage(parent, FrameRules{})
+{
+    auto* securityGroup = new QGroupBox(QStringLiteral("Output PDF Security Settings:"), this);
+    Place(securityGroup, 10, 56, 360, 92);
+    auto* permissionGroup = new QGroupBox(QStringLiteral("Output PDF File Permissions:"), this);
+    permissionGroup->setFlat(true);
+    Place(permissionGroup, 10, 155, 361, 115);
+
+    m_editOwnerPassword = new QLineEdit(this);
+    m_editOwnerPassword->setObjectName(QStringLiteral("m_editOwnerPassword"));
+    Place(m_editOwnerPassword, 83, 170, 100, 13);
+    m_chkRequireUserPassword = AddCheckBox(QStringLiteral("m_chkRequireUserPassword"),
+                                           QStringLiteral("Require a password to open a document(User Password )"),
+                                           15, 114, 200);
+    m_editUserPassword = new QLineEdit(this);
+    m_editUserPassword->setObjectName(QStringLiteral("m_editUserPassword"));
+    Place(m_editUserPassword, 85, 127, 100, 14);
+    m_chkMaskPassword = AddCheckBox(QStringLiteral("m_chkMaskPassword"),
+                                    QStringLiteral("Use ' * ' to mask the password strings"), 319, 65, 39);
+    m_chkMaskPassword->hide();
+    m_comboEncryptionLevel = new QComboBox(this);
+    m_comboEncryptionLevel->setObjectName(QStringLiteral("m_comboEncryptionLevel"));
+    Place(m_comboEncryptionLevel, 87, 73, 125, 12);
+    m_staticCompatibility = new QLabel(this);
+    m_staticCompatibility->setObjectName(QStringLiteral("m_staticCompatibility"));
+    Place(m_staticCompatibility, 89, 94, 125, 8);
+
+    auto label = [this](const QString& text, int x, int y, int width, int height) {
+        auto* widget = new QLabel(text, this);
+        Place(widget, x, y, width, height);
+        return widget;
+    };
+    label(QStringLiteral("Owner Password:"), 20, 172, 58, 8);
+    label(QStringLiteral("Compatibility:"), 23, 92, 44, 8);
+    label(QStringLiteral("Encryption Level:"), 23, 73, 56, 8);
+    label(QStringLiteral("(Allow to change user permissions.)"), 189, 173, 115, 8);
+
+    m_chkAllowCopying = AddCheckBox(QStringLiteral("m_chkAllowCopying"),
+                                    QStringLiteral("Allow Content Copying or Extraction"), 25, 210, 132);
+    m_chkAllowChanging = AddCheckBox(QStringLiteral("m_chkAllowChanging"),
+                                     QStringLiteral("Allow Changing the Document"), 25, 230, 111);
+    m_chkAllowPrinting = AddCheckBox(QStringLiteral("m_chkAllowPrinting"),
+                                     QStringLiteral("Allow Low Resolution Printing"), 25, 190, 109);
+    m_chkAllowComments = AddCheckBox(QStringLiteral("m_chkAllowComments"),
+                                     QStringLiteral("Allow Authoring Comments and Form Fields"), 25, 251, 153);
+    m_chkAllowFormFill = AddCheckBox(QStringLiteral("m_chkAllowFormFill"),
+                                     QStringLiteral("Allow Form Field Fill-in or Signing"), 208, 190, 119);
+    m_chkAllowAccessibility = AddCheckBox(QStringLiteral("m_chkAllowAccessibility"),
+                                          QStringLiteral("Allow Content Accessibility Enabled"), 208, 208, 128);
+    m_chkAllowAssembly = AddCheckBox(QStringLiteral("m_chkAllowAssembly"),
+                                     QStringLiteral("Allow Document Assembly"), 208, 228, 99);
+    m_chkAllowHighResPrinting = AddCheckBox(QStringLiteral("m_chkAllowHighResPrinting"),
+                                            QStringLiteral("Allow High Resolution Printing"), 208, 248, 110);
+    auto* enterPassword = label(QStringLiteral("Enter Password:"), 25, 129, 54, 8);
+    enterPassword->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+
+    AddHelpButton(5, 278);
+    m_btnBack = AddBackButton(200, 278);
+    m_btnNext = AddNextButton();
+    m_btnClose = AddCloseButton();
+
+    connect(m_comboEncryptionLevel, &QComboBox::activated, this,
+            &CSecuritySettingsDlg::OnCbnSelchangeEncryptionLevel);
+    connect(m_chkMaskPassword, &QCheckBox::clicked, this, &CSecuritySettingsDlg::OnBnClickedMaskPassword);
+    connect(m_chkRequireUserPassword, &QCheckBox::clicked, this,
+            &CSecuritySettingsDlg::OnBnClickedRequireUserPassword);
+}
+
+QCheckBox* CSecuritySettingsDlg::AddCheckBox(const QString& name, const QString& text, int x, int y, int width)
+{
+    auto* box = new QCheckBox(text, this);
+    box->setObjectName(name);
+    Place(box, x, y, width, 10);
+    return box;
+}
+
+void CSecuritySettingsDlg::OnInitDialog()
+{
+    CWizardPage::OnInitDialog();
+    for (int level = 0; level < 5; ++level)
+        m_comboEncryptionLevel->insertItem(level, kLevelTexts[level]);
+    m_comboEncryptionLevel->setCurrentIndex(0);
+    m_staticCompatibility->setText(QStringLiteral("Acrobat 3.0 and later"));
+    for (QCheckBox* box : {m_chkAllowFormFill, m_chkAllowAccessibility, m_chkAllowAssembly, m_chkAllowHighResPrinting})
+        box->setEnabled(false);
+    m_chkRequireUserPassword->setChecked(false);
+    OnBnClickedRequireUserPassword();
+    m_chkMaskPassword->setChecked(false);
+    OnBnClickedMaskPassword();
+}
+
+void CSecuritySettingsDlg::OnCbnSelchangeEncryptionLevel()
+{
+    const int level = m_comboEncryptionLevel->currentIndex();
+    const QString text = m_comboEncryptionLevel->currentText();
+    for (int i = 0; i < 5; ++i) {
+        if (text == kLevelTexts[i])
+            m_staticCompatibility->setText(kCompatibilityLines[i]);
+    }
+    const bool extended = level == 1 || level == 2;
+    for (QCheckBox* box : {m_chkAllowFormFill, m_chkAllowAccessibility, m_chkAllowAssembly})
+        box->setEnabled(extended);
+    m_chkAllowHighResPrinting->setEnabled(level >= 1 && level <= 4);
+}
+
+void CSecuritySettingsDlg::OnBnClickedRequireUserPassword()
+{
+    m_editUserPassword->setEnabled(IsChecked(m_chkRequireUserPassword));
+}
+
+void CSecuritySettingsDlg::OnBnClickedMaskPassword()
+{
+    const QLineEdit::EchoMode mode = IsChecked(m_chkMaskPassword) ? QLineEdit::Password : QLineEdit::Normal;
+    for (QLineEdit* edit : {m_editOwnerPassword, m_editUserPassword}) {
+        edit->setEchoMode(mode);
+        edit->repaint();
+    }
+}
+
+void CSecuritySettingsDlg::OnBnClickedNext()
+{
+    theApp.LogEmptyLine();
+    theApp.Log(QStringLiteral("PDF security settings for output PDF file: "));
+
+    const QString owner = m_editOwnerPassword->text();
+    if (owner.isEmpty()) {
+        Message(QStringLiteral("Owner password cannot be empty,Please enter Owner password."), MB_ICONINFORMATION,
+                kProductName);
+        return;
+    }
+    theApp.m_strOwnerPassword = owner;
+    theApp.Log(QStringLiteral("Owner Password Applied"));
+
+    const bool requireUser = IsChecked(m_chkRequireUserPassword);
+    if (requireUser) {
+        const QString user = m_editUserPassword->text();
+        if (user.isEmpty()) {
+            Message(QStringLiteral("User password cannot be empty,Please enter User password."), MB_ICONINFORMATION,
+                    kProductName);
+            return;
+        }
+        theApp.m_strUserPassword = user;
+        theApp.Log(QStringLiteral("User Password Applied"));
+    } else {
+        theApp.m_strUserPassword.clear();
+    }
+
+    // Only A to Z fold: the comparison ignores the case of ASCII letters alone.
+    auto foldAscii = [](QString text) {
+        for (QChar& c : text) {
+            if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+                c = QChar(c.unicode() + ('a' - 'A'));
+        }
+        return text;
+    };
+    if (requireUser && foldAscii(owner) == foldAscii(theApp.m_strUserPassword)) {
+        const QString text = QStringLiteral("Owner Password and User Password cannot be same,\nplease enter another password.");
+        theApp.Log(text);
+        Message(text, MB_ICONINFORMATION, kProductName);
+        return;
+    }
+
+    const int level = m_comboEncryptionLevel->currentIndex();
+    theApp.m_nEncryptionLevel = level;
+    theApp.LogEmptyLine();
+    theApp.Log(QStringLiteral("Encryption Level: ") + kLevelTexts[level]);
+    theApp.LogEmptyLine();
+    theApp.Log(QStringLiteral("PDF User permissions for output PDF file: "));
+    LogGrantedPermissions(level);
+    theApp.LogEmptyLine();
+
+    if (theApp.m_nMode == 1) {
+        OpenNextPage<CPDFDestinationPathDlg>();
+    } else if (theApp.m_nMode == 2) {
+#ifdef PELBROOK_HAS_BATCH_OUTPUT_PAGE
+        OpenNextPage<CPDFMultipleFileDesPathDlg>();
+#endif
+    }
+}
+
+void CSecuritySettingsDlg::LogGrantedPermissions(int level)
+{
+    // Bit n: the box grants at level n. The 40-bit handler knows only the four
+    // basic permissions; the 256-bit levels keep high-resolution printing alone.
+    constexpr unsigned kAll = 0b11111;
+    constexpr unsigned kRc4AndAes128 = 0b00110;
+    constexpr unsigned kAbove40Bit = 0b11110;
+    const Permission permissions[] = {
+        {m_chkAllowPrinting, &CPelbrookProjApp::m_bAllowPrinting, kAll},
+        {m_chkAllowCopying, &CPelbrookProjApp::m_bAllowCopying, kAll},
+        {m_chkAllowChanging, &CPelbrookProjApp::m_bAllowChanging, kAll},
+        {m_chkAllowComments, &CPelbrookProjApp::m_bAllowComments, kAll},
+        {m_chkAllowFormFill, &CPelbrookProjApp::m_bAllowFormFill, kRc4AndAes128},
+        {m_chkAllowAccessibility, &CPelbrookProjApp::m_bAllowAccessibility, kRc4AndAes128},
+        {m_chkAllowAssembly, &CPelbrookProjApp::m_bAllowAssembly, kRc4AndAes128},
+        {m_chkAllowHighResPrinting, &CPelbrookProjApp::m_bAllowHighResPrinting, kAbove40Bit},
+    };
+    for (const Permission& permission : permissions) {
+        const bool granted = (permission.levels & (1u << level)) && IsChecked(permission.box);
+        theApp.*permission.flag = granted ? 1 : 0;
+        if (granted)
+            theApp.Log(permission.box->text());
+    }
+}

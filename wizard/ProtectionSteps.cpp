@@ -1,0 +1,44 @@
+#include "ProtectionSteps.h"
+
+#include "CPDFEngine.h"
+#include "CPelbrookProjApp.h"
+
+const QString kInformationLabels[9] = {
+    QStringLiteral("PDF file version:"),     QStringLiteral("PDF file Author:"),
+    QStringLiteral("PDF file Title:"),       QStringLiteral("PDF file Subject:"),
+    QStringLiteral("PDF file Keywords:"),    QStringLiteral("PDF file Creator:"),
+    QStringLiteral("PDF file Producer:"),    QStringLiteral("PDF file Creation Date:"),
+    QStringLiteral("PDF file Modification Date:"),
+};
+
+int EngineFailureCode(CPDFEngine& engine)
+{
+    const int code = engine.LastErrorCode();
+    return code != 0 ? code : -1;
+}
+
+int SetDocumentInformation(CPDFEngine& engine, const std::function<QString(int key)>& valueOf)
+{
+    int firstFailure = 0;
+    for (int key = 0; key < 9; ++key) {
+        const QString value = valueOf(key);
+        if (!engine.SetInformation(key, value) && firstFailure == 0)
+            firstFailure = EngineFailureCode(engine);
+        theApp.Log(kInformationLabels[key] + value);
+    }
+    return firstFailure;
+}
+
+int EncodeAppPermissions(CPDFEngine& engine)
+{
+    return engine.EncodePermissions(theApp.m_bAllowPrinting, theApp.m_bAllowCopying, theApp.m_bAllowChanging,
+                                    theApp.m_bAllowComments, theApp.m_bAllowFormFill, theApp.m_bAllowAccessibility,
+                                    theApp.m_bAllowAssembly, theApp.m_bAllowHighResPrinting);
+}
+
+int EncryptWithAppSettings(CPDFEngine& engine, int permissions)
+{
+    if (engine.Encrypt(theApp.m_strOwnerPassword, theApp.m_strUserPassword, theApp.m_nEncryptionLevel, permissions))
+        return 0;
+    return EngineFailureCode(engine);
+}
