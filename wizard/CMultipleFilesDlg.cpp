@@ -2,12 +2,8 @@
 
 #include "CFileListCtrl.h"
 #include "CPelbrookProjApp.h"
-#include "ListWorkers.h"
-
-#if __has_include("CSecuritySettingsDlg.h")
 #include "CSecuritySettingsDlg.h"
-#define PELBROOK_HAS_SECURITY_PAGE 1
-#endif
+#include "ListWorkers.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -87,9 +83,7 @@ void CMultipleFilesDlg::OnBnClickedNext()
         return;
     }
     theApp.LogEmptyLine();
-#ifdef PELBROOK_HAS_SECURITY_PAGE
     OpenNextPage<CSecuritySettingsDlg>();
-#endif
 }
 
 bool CMultipleFilesDlg::RefuseWhileWorking(const QString& text)
