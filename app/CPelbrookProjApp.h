@@ -12,6 +12,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class CFileListCtrl;
@@ -92,6 +93,9 @@ public:
     bool m_bRanMainPage = false;
 
 private:
+    // The fresh private folder used in place of a temporary folder that cannot be trusted.
+    mutable std::mutex m_tempFolderLock;
+    mutable QString m_strPrivateTempFolder;
     std::unique_ptr<IDesktop> m_desktop;
     CWorkerThread m_worker;
 };
