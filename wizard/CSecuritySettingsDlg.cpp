@@ -1,12 +1,8 @@
 #include "CSecuritySettingsDlg.h"
 
 #include "CPDFDestinationPathDlg.h"
-#include "CPelbrookProjApp.h"
-
-#if __has_include("CPDFMultipleFileDesPathDlg.h")
 #include "CPDFMultipleFileDesPathDlg.h"
-#define PELBROOK_HAS_BATCH_OUTPUT_PAGE 1
-#endif
+#include "CPelbrookProjApp.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -217,13 +213,10 @@ void CSecuritySettingsDlg::OnBnClickedNext()
     LogGrantedPermissions(level);
     theApp.LogEmptyLine();
 
-    if (theApp.m_nMode == 1) {
+    if (theApp.m_nMode == 1)
         OpenNextPage<CPDFDestinationPathDlg>();
-    } else if (theApp.m_nMode == 2) {
-#ifdef PELBROOK_HAS_BATCH_OUTPUT_PAGE
+    else if (theApp.m_nMode == 2)
         OpenNextPage<CPDFMultipleFileDesPathDlg>();
-#endif
-    }
 }
 
 void CSecuritySettingsDlg::LogGrantedPermissions(int level)
