@@ -6,4 +6,3 @@ QString CPelbrookProjApp::GetTempFolder() const { return {}; }
 void CPelbrookProjApp::ClearTempFolder() {}
 void CPelbrookProjApp::DeleteFolderTree(const QString&) {}
 void CPelbrookProjApp::OpenHelpFile() {}
-void CPelbrookProjApp::ShowAboutBox() {}

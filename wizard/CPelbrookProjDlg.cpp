@@ -1,13 +1,61 @@
 #include "CPelbrookProjDlg.h"
 
+#include "CMultipleFilesDlg.h"
+#include "CPDFEngine.h"
+#include "CPDFFileInfoDlg.h"
+#include "CPDFFilePasswordDlg.h"
 #include "CPelbrookProjApp.h"
+#include "FileAnalysis.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace {
+
+constexpr int kWrongPassword = 404;
+
+// A choice that sits on the top edge of its frame, as a group box title does.
+QRadioButton* MakeChoice(QWidget* page, const QString& name, const QString& text)
+{
+    auto* radio = new QRadioButton(text, page);
+    radio->setObjectName(name);
+    radio->setAutoFillBackground(true);
+    return radio;
+}
+
+} // namespace
 
 CPelbrookProjDlg::CPelbrookProjDlg(CWizardPage* parent)
     : CWizardPage(parent, FrameRules{true, MB_YESNO | MB_ICONQUESTION, false})
 {
+    m_btnBrowse = new QPushButton(QStringLiteral("..."), this);
+    m_btnBrowse->setObjectName(QStringLiteral("m_btnBrowse"));
+    m_btnBrowse->setAutoDefault(false);
+    Place(m_btnBrowse, 344, 141, 20, 16);
     AddHelpButton(5, 278);
-    AddNextButton();
-    AddCloseButton();
+    m_btnNext = AddNextButton();
+    m_btnClose = AddCloseButton();
+
+    m_editFilePath = new QLineEdit(this);
+    m_editFilePath->setObjectName(QStringLiteral("m_editFilePath"));
+    m_editFilePath->setEnabled(false);
+    Place(m_editFilePath, 16, 142, 323, 14);
+    Place(new QGroupBox(this), 10, 128, 360, 36);
+    m_radioSingleFile = MakeChoice(this, QStringLiteral("m_radioSingleFile"), QStringLiteral("Select single PDF file path:"));
+    Place(m_radioSingleFile, 15, 127, 101, 10);
+    m_radioMultipleFiles = MakeChoice(this, QStringLiteral("m_radioMultipleFiles"), QStringLiteral("Select mutiple PDF Files"));
+    Place(m_radioMultipleFiles, 15, 179, 91, 10);
+    auto* severalFrame = new QGroupBox(this);
+    Place(severalFrame, 10, 168, 360, 30);
+    severalFrame->stackUnder(m_radioMultipleFiles);
+
+    connect(m_radioSingleFile, &QRadioButton::clicked, this, &CPelbrookProjDlg::OnBnClickedSingleFile);
+    connect(m_radioMultipleFiles, &QRadioButton::clicked, this, &CPelbrookProjDlg::OnBnClickedMultipleFiles);
+    connect(m_btnBrowse, &QPushButton::clicked, this, &CPelbrookProjDlg::OnBnClickedBrowse);
 }
 
 void CPelbrookProjDlg::OnInitDialog()
@@ -15,5 +63,100 @@ void CPelbrookProjDlg::OnInitDialog()
     CWizardPage::OnInitDialog();
     theApp.m_bRanMainPage = true;
     theApp.ClearTempFolder();
-    theApp.CreateLog();
+    m_radioSingleFile->setChecked(true);
+    OnBnClickedSingleFile();
+    if (!theApp.CreateLog())
+        Message(QStringLiteral("Log File Cannot be created"));
+}
+
+void CPelbrookProjDlg::OnBnClickedSingleFile()
+{
+    m_radioMultipleFiles->setChecked(false);
+    m_radioSingleFile->setChecked(true);
+    m_editFilePath->setEnabled(true);
+    m_btnBrowse->setEnabled(true);
+}
+
+void CPelbrookProjDlg::OnBnClickedMultipleFiles()
+{
+    m_radioMultipleFiles->setChecked(true);
+    m_radioSingleFile->setChecked(false);
+    m_editFilePath->setEnabled(false);
+    m_btnBrowse->setEnabled(false);
+}
+
+void CPelbrookProjDlg::OnBnClickedBrowse()
+{
+    if (theApp.IsRunning()) {
+        Message(kWaitForRunning, MB_YESNO | MB_ICONQUESTION);
+        return;
+    }
+    Message(QStringLiteral("Please make sure that PDF file is not corrupted."));
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const QString path = theApp.OpenFileName(this, QStringLiteral(".PDF Files (*.pdf)"));
+    QApplication::restoreOverrideCursor();
+    if (!path.isEmpty())
+        m_editFilePath->setText(path);
+}
+
+void CPelbrookProjDlg::OnBnClickedNext()
+{
+    if (theApp.IsRunning()) {
+        Message(kWaitForRunning, MB_YESNO | MB_ICONQUESTION);
+        return;
+    }
+    if (m_radioSingleFile->isChecked()) {
+        OpenOneFile();
+        return;
+    }
+    theApp.m_nMode = 2;
+    OpenNextPage<CMultipleFilesDlg>();
+}
+
+void CPelbrookProjDlg::OpenOneFile()
+{
+    const QString path = m_editFilePath->text();
+    if (path.isEmpty() || !QFileInfo::exists(path)) {
+        Message(QStringLiteral("Please enter valid PDF file to continue the process."));
+        return;
+    }
+    theApp.Log(path + QStringLiteral(" pdf file selected"));
+    theApp.SetRunning(1);
+    CPDFEngine engine;
+    theApp.m_strInputPath = path;
+    int analysisId = engine.AnalyseFile(path, QString());
+    if (analysisId == 0) {
+        const int code = engine.LastErrorCode();
+        if (code > 0 && code != kWrongPassword) {
+            const QString text = path + QStringLiteral("\r\n") + theApp.GetErrorText(code);
+            theApp.Log(text);
+            Message(text);
+            theApp.SetRunning(0);
+            return;
+        }
+        if (code == kWrongPassword) {
+            const QString notice =
+                QStringLiteral("File is password protected, please enter password to continue the process.");
+            theApp.Log(notice);
+            Message(notice);
+            CPDFFilePasswordDlg prompt(path);
+            if (prompt.DoModal() != IDOK) {
+                const QString refusal = QStringLiteral("Please enter password to continue the application.");
+                Message(refusal);
+                theApp.Log(refusal);
+                theApp.SetRunning(0);
+                return;
+            }
+            if (!prompt.Password().isEmpty())
+                analysisId = engine.AnalyseFile(path, prompt.Password());
+        }
+    }
+    const QString password = theApp.m_strOpenPassword;
+    theApp.m_vecFileInfo.clear();
+    theApp.m_vecFileInfo.push_back(BuildFileInfoRecord(engine, analysisId, path, password));
+    theApp.LogEmptyLine();
+    engine.DeleteAnalysis(analysisId);
+    theApp.SetRunning(0);
+    theApp.m_nMode = 1;
+    OpenNextPage<CPDFFileInfoDlg>();
 }

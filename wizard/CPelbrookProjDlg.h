@@ -1,7 +1,12 @@
-// The first page of the wizard and the program's main window.
+// The first page of the wizard and the program's main window: one PDF file or
+// several, and the analysis of the one file.
 #pragma once
 
 #include "CWizardPage.h"
+
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
 
 class CPelbrookProjDlg final : public CWizardPage
 {
@@ -9,6 +14,21 @@ class CPelbrookProjDlg final : public CWizardPage
 public:
     explicit CPelbrookProjDlg(CWizardPage* parent = nullptr);
 
+    void OnBnClickedNext() override;
+    void OnBnClickedSingleFile();
+    void OnBnClickedMultipleFiles();
+    void OnBnClickedBrowse();
+
 protected:
     void OnInitDialog() override;
+
+private:
+    void OpenOneFile();
+
+    QPushButton* m_btnNext = nullptr;
+    QPushButton* m_btnClose = nullptr;
+    QRadioButton* m_radioSingleFile = nullptr;
+    QRadioButton* m_radioMultipleFiles = nullptr;
+    QLineEdit* m_editFilePath = nullptr;
+    QPushButton* m_btnBrowse = nullptr;
 };
