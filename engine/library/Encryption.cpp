@@ -1,0 +1,106 @@
+#include "Encryption.h"
+
+#include "EngineError.h"
+#include "TextCodec.h"
+
+namespace {
+
+constexpr unsigned kBitPrint = 1u << 2;
+constexpr unsigned kBitChange = 1u << 3;
+constexpr unsigned kBitCopy = 1u << 4;
+constexpr unsigned kBitComments = 1u << 5;
+constexpr unsigned kBitFormFill = 1u << 8;
+constexpr unsigned kBitAccessibility = 1u << 9;
+constexpr unsigned kBitAssembly = 1u << 10;
+constexpr unsigned kBitHighResPrint = 1u << 11;
+// Bits 7, 8 and 13 to 32 are set, bits 1 and 2 clear, in every valid value.
+constexpr unsigned kReservedOnes = 0xFFFFF0C0u;
+constexpr unsigned kReservedMask = kReservedOnes | 0x3u;
+
+bool Has(unsigned value, unsigned bit)
+{
+    return (value & bit) != 0;
+}
+
+std::string PasswordBytes(const std::u16string& password, int strength)
+{
+    const std::string utf8 = Utf16ToUtf8(password);
+    if (strength >= kStrengthAes256R5) {
+        if (auto prepared = ModernPasswordBytes(utf8))
+            return *prepared;
+        throw EngineError{ErrorCode::kEncryptFailed};
+    }
+    if (auto encoded = LegacyPasswordBytes(utf8))
+        return *encoded;
+    throw EngineError{ErrorCode::kInvalidStrength};
+}
+
+// Bit 12 alone means nothing to a reader: high-resolution printing without
+// low-resolution printing is taken as printing at full quality.
+qpdf_r3_print_e PrintLevel(unsigned value)
+{
+    if (Has(value, kBitHighResPrint))
+        return qpdf_r3p_full;
+    return Has(value, kBitPrint) ? qpdf_r3p_low : qpdf_r3p_none;
+}
+
+} // namespace
+
+int EncodePermissionValue(const Permissions& granted)
+{
+    unsigned value = kReservedOnes;
+    value |= granted.print ? kBitPrint : 0;
+    value |= granted.change ? kBitChange : 0;
+    value |= granted.copy ? kBitCopy : 0;
+    value |= granted.comments ? kBitComments : 0;
+    value |= granted.formFill ? kBitFormFill : 0;
+    value |= granted.accessibility ? kBitAccessibility : 0;
+    value |= granted.assembly ? kBitAssembly : 0;
+    value |= granted.highResPrint ? kBitHighResPrint : 0;
+    return static_cast<int>(value);
+}
+
+EncryptionSettings MakeEncryptionSettings(const std::u16string& owner, const std::u16string& user, int strength,
+                                          int permissions)
+{
+    if (strength < kStrengthRc4_40 || strength > kStrengthAes256R6)
+        throw EngineError{ErrorCode::kInvalidStrength};
+    if ((static_cast<unsigned>(permissions) & kReservedMask) != kReservedOnes)
+        throw EngineError{ErrorCode::kInvalidPermissions};
+    return {strength, PasswordBytes(owner, strength), PasswordBytes(user, strength), permissions};
+}
+
+void ApplyEncryption(QPDFWriter& writer, const EncryptionSettings& settings)
+{
+    const unsigned p = static_cast<unsigned>(settings.permissions);
+    const char* user = settings.userBytes.c_str();
+    const char* owner = settings.ownerBytes.c_str();
+    const bool accessibility = Has(p, kBitAccessibility);
+    const bool copy = Has(p, kBitCopy);
+    const bool assembly = Has(p, kBitAssembly);
+    const bool comments = Has(p, kBitComments);
+    const bool formFill = Has(p, kBitFormFill);
+    const bool change = Has(p, kBitChange);
+    const qpdf_r3_print_e print = PrintLevel(p);
+    switch (settings.strength) {
+    case kStrengthRc4_40:
+        writer.setR2EncryptionParametersInsecure(user, owner, print != qpdf_r3p_none, change, copy, comments);
+        break;
+    case kStrengthRc4_128:
+        writer.setR3EncryptionParametersInsecure(user, owner, accessibility, copy, assembly, comments, formFill,
+                                                 change, print);
+        break;
+    case kStrengthAes128:
+        writer.setR4EncryptionParametersInsecure(user, owner, accessibility, copy, assembly, comments, formFill,
+                                                 change, print, true, true);
+        break;
+    case kStrengthAes256R5:
+        writer.setR5EncryptionParameters(user, owner, accessibility, copy, assembly, comments, formFill, change,
+                                         print, true);
+        break;
+    default:
+        writer.setR6EncryptionParameters(user, owner, accessibility, copy, assembly, comments, formFill, change,
+                                         print, true);
+        break;
+    }
+}

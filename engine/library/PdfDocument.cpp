@@ -1,0 +1,106 @@
+#include "PdfDocument.h"
+
+#include "AtomicOutputFile.h"
+#include "EngineError.h"
+#include "TextCodec.h"
+
+#include <qpdf/QPDFExc.hh>
+
+#include <cerrno>
+#include <cstdio>
+
+bool FileIdentity::operator==(const FileIdentity& other) const
+{
+    return device == other.device && inode == other.inode && size == other.size
+        && modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
+}
+
+namespace {
+
+FileIdentity IdentityOf(const struct stat& info)
+{
+    return {info.st_dev, info.st_ino, info.st_size, info.st_mtim};
+}
+
+int OpenFailureCode(int error)
+{
+    return error == ENOENT || error == ENOTDIR ? ErrorCode::kFileNotFound : ErrorCode::kCannotOpenInput;
+}
+
+// A FIFO or device would block or never end: only regular files are read.
+FILE* OpenRegularFile(const std::string& path, FileIdentity& identity)
+{
+    FILE* file = std::fopen(path.c_str(), "rbe");
+    if (!file)
+        throw EngineError{OpenFailureCode(errno)};
+    struct stat info;
+    if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
+        std::fclose(file);
+        throw EngineError{ErrorCode::kCannotOpenInput};
+    }
+    identity = IdentityOf(info);
+    return file;
+}
+
+} // namespace
+
+FileIdentity StatInputFile(const std::string& path)
+{
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0)
+        throw EngineError{OpenFailureCode(errno)};
+    if (!S_ISREG(info.st_mode))
+        throw EngineError{ErrorCode::kCannotOpenInput};
+    return IdentityOf(info);
+}
+
+PdfDocument OpenPdfDocument(const std::string& path, const std::u16string& password)
+{
+    StatInputFile(path);
+    PdfDocument document{nullptr, path, password, {}};
+    for (const std::string& candidate : PasswordCandidates(password)) {
+        FILE* file = OpenRegularFile(path, document.identity);
+        auto pdf = std::make_shared<QPDF>();
+        pdf->setSuppressWarnings(true);
+        try {
+            pdf->processFile(path.c_str(), file, true, candidate.c_str());
+        } catch (const QPDFExc& e) {
+            if (e.getErrorCode() == qpdf_e_password)
+                continue;
+            throw EngineError{e.getErrorCode() == qpdf_e_unsupported ? ErrorCode::kCannotOpenInput
+                                                                     : ErrorCode::kDamaged};
+        } catch (const std::exception&) {
+            throw EngineError{ErrorCode::kDamaged};
+        }
+        document.pdf = std::move(pdf);
+        return document;
+    }
+    throw EngineError{ErrorCode::kInvalidPassword};
+}
+
+void WritePdfDocument(QPDF& pdf, const std::string& target, const std::function<void(QPDFWriter&)>& configure)
+{
+    AtomicOutputFile output(target);
+    try {
+        QPDFWriter writer(pdf);
+        writer.setOutputFile(target.c_str(), output.Stream(), false);
+        writer.setDecodeLevel(qpdf_dl_none);
+        writer.setCompressStreams(false);
+        configure(writer);
+        writer.write();
+    } catch (const EngineError&) {
+        throw;
+    } catch (const QPDFExc&) {
+        throw EngineError{output.HasWriteError() ? ErrorCode::kCannotOpenOutput : ErrorCode::kDamaged};
+    } catch (const std::exception&) {
+        throw EngineError{output.HasWriteError() ? ErrorCode::kCannotOpenOutput : ErrorCode::kEncryptFailed};
+    }
+    output.Commit();
+}
+
+void RefuseToOverwrite(const std::string& target, const FileIdentity& source)
+{
+    struct stat info;
+    if (stat(target.c_str(), &info) == 0 && info.st_dev == source.device && info.st_ino == source.inode)
+        throw EngineError{ErrorCode::kCannotOpenOutput};
+}

@@ -1,0 +1,45 @@
+// Opening a PDF file for the engine: the file checks that give the engine's
+// error codes, the password forms to try, and the identity of the file that
+// was opened, so a later call can tell whether it is still the same file.
+#pragma once
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+
+struct FileIdentity
+{
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+
+    bool operator==(const FileIdentity& other) const;
+};
+
+// Throws EngineError 411 (missing) or 401 (a folder, not a regular file, no access).
+FileIdentity StatInputFile(const std::string& path);
+
+struct PdfDocument
+{
+    std::shared_ptr<QPDF> pdf;
+    std::string path; // UTF-8
+    std::u16string password;
+    FileIdentity identity;
+};
+
+// Throws EngineError: 411, 401, 404 (no password form opens it), 409 (damaged).
+PdfDocument OpenPdfDocument(const std::string& path, const std::u16string& password);
+
+
+// Writes pdf to target through a temporary file in the target's folder.
+// Stream data passes through as it is: no decoding, no recompression.
+// Throws EngineError 403 (no output), 409 (input data unreadable), 104.
+void WritePdfDocument(QPDF& pdf, const std::string& target, const std::function<void(QPDFWriter&)>& configure);
+
+// Throws EngineError 403 when target is the file that source names.
+void RefuseToOverwrite(const std::string& target, const FileIdentity& source);
