@@ -3,13 +3,9 @@
 #include "CFileListCtrl.h"
 #include "CMultipleFilesDlg.h"
 #include "CPDFEngine.h"
+#include "CPDFFilePasswordDlg.h"
 #include "CPelbrookProjApp.h"
 #include "UiThread.h"
-
-#if __has_include("CPDFFilePasswordDlg.h")
-#include "CPDFFilePasswordDlg.h"
-#define PELBROOK_HAS_PASSWORD_PROMPT 1
-#endif
 
 #include <QFile>
 #include <QFileInfo>
@@ -59,17 +55,12 @@ void ShowFinalTexts(CMultipleFilesDlg* page)
 // Asks for the open password of path; IDOK with the password taken, or the prompt's refusal.
 std::pair<int, QString> AskOpenPassword(const QString& path)
 {
-#ifdef PELBROOK_HAS_PASSWORD_PROMPT
     return RunOnUiThread([&path] {
         theApp.m_strInputPath = path;
         CPDFFilePasswordDlg prompt(path);
         const int result = prompt.DoModal();
         return std::pair<int, QString>(result, prompt.Password());
     });
-#else
-    Q_UNUSED(path);
-    return {IDCANCEL, QString()};
-#endif
 }
 
 } // namespace
