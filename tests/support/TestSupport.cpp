@@ -42,7 +42,7 @@ void MakePdf(const QString& path, int pages, const std::map<QString, QString>& i
         const std::string text = "BT /F1 24 Tf 72 720 Td (Page " + std::to_string(i + 1) + ") Tj ET";
         QPDFObjectHandle contents = QPDFObjectHandle::newStream(&pdf, text);
         QPDFObjectHandle page = pdf.makeIndirectObject(QPDFObjectHandle::parse(
-            "<< /Type /Page /MediaBox [0 0 612 792] /Resources << /Font << /F1 1 0 R >> >> >>"));
+            "<< /Type /Page /MediaBox [0 0 612 792] /Resources << /Font << >> >> >>"));
         page.getKey("/Resources").getKey("/Font").replaceKey("/F1", font);
         page.replaceKey("/Contents", contents);
         helper.addPage(QPDFPageObjectHelper(page), false);
