@@ -65,8 +65,8 @@ void CPelbrookProjDlg::OnInitDialog()
     theApp.ClearTempFolder();
     m_radioSingleFile->setChecked(true);
     OnBnClickedSingleFile();
-    if (!theApp.CreateLog())
-        Message(QStringLiteral("Log File Cannot be created"));
+    // Tells the user itself when the log cannot be created; the page works on.
+    theApp.CreateLog();
 }
 
 void CPelbrookProjDlg::OnBnClickedSingleFile()

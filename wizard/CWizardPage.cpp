@@ -5,10 +5,49 @@
 #include "CWindowDragger.h"
 
 #include <QCloseEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
+
+namespace {
+
+// Shows a button's hot image while the mouse is over it.
+class CHotImage final : public QObject
+{
+public:
+    CHotImage(QPushButton* button, const QString& hotImage)
+        : QObject(button), m_normal(button->icon()), m_hot(hotImage)
+    {
+        button->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* button = static_cast<QPushButton*>(watched);
+        if (event->type() == QEvent::Enter)
+            button->setIcon(m_hot);
+        else if (event->type() == QEvent::Leave || event->type() == QEvent::Hide)
+            button->setIcon(m_normal);
+        return false;
+    }
+
+private:
+    QIcon m_normal;
+    QIcon m_hot;
+};
+
+QString HotImageOf(const QString& image)
+{
+    QString hot = image;
+    hot.insert(hot.lastIndexOf(u'.'), QStringLiteral("_hot"));
+    return QFile::exists(hot) ? hot : QString();
+}
+
+} // namespace
 
 CWizardPage::CWizardPage(CWizardPage* parentPage, FrameRules rules)
     : QDialog(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint),
@@ -17,6 +56,7 @@ CWizardPage::CWizardPage(CWizardPage* parentPage, FrameRules rules)
       m_units(CDialogUnits::DialogFont())
 {
     setFont(CDialogUnits::DialogFont());
+    setWindowIcon(QIcon(QStringLiteral(":/images/app_icon.png")));
     setFixedSize(m_units.Rect(0, 0, 380, 300).size());
     BuildFrame();
     CEnterEscapeFilter::Apply(this);
@@ -42,7 +82,8 @@ void CWizardPage::BuildFrame()
         button->setFocusPolicy(Qt::NoFocus);
         button->setToolTip(tooltip);
         button->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"
-                                             "QPushButton:hover { background: rgba(255,255,255,40); }"));
+                                             "QPushButton:hover { background: rgba(255,255,255,40); }"
+                                             "QPushButton#m_btnCaptionClose:hover { background: rgb(196,43,28); }"));
         Place(button, x, 0, 18, 14);
         button->setIconSize(button->size() - QSize(4, 4));
         return button;
@@ -83,9 +124,12 @@ QPushButton* CWizardPage::AddImageButton(const QString& objectName, const QStrin
     auto* button = new QPushButton(text, this);
     button->setObjectName(objectName);
     button->setIcon(QIcon(image));
+    button->setIconSize(QSize(16, 16));
     button->setToolTip(tooltip);
     button->setAutoDefault(false);
     Place(button, x, y, width, height);
+    if (const QString hot = HotImageOf(image); !hot.isEmpty())
+        new CHotImage(button, hot);
     return button;
 }
 
@@ -201,6 +245,15 @@ void CWizardPage::EndProgram()
         root = root->m_pParentPage;
     emit root->quitRequested();
     root->done(0);
+}
+
+void CWizardPage::paintEvent(QPaintEvent* event)
+{
+    QDialog::paintEvent(event);
+    // Without a title bar the page still needs its thin border.
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::Light));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
 void CWizardPage::closeEvent(QCloseEvent* event)

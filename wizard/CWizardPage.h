@@ -89,6 +89,7 @@ protected:
                                 const QString& tooltip, int x, int y, int width, int height);
 
     void closeEvent(QCloseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
     QLabel* m_banner = nullptr;
     QPushButton* m_btnMinimize = nullptr;

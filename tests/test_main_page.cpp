@@ -1,0 +1,338 @@
+// The main page driven as a user would: the choice, the path, Next on both roads.
+#include "CMultipleFilesDlg.h"
+#include "CPDFFileInfoDlg.h"
+#include "CPDFFilePasswordDlg.h"
+#include "CPelbrookProjApp.h"
+#include "CPelbrookProjDlg.h"
+#include "ScriptedDesktop.h"
+#include "TestSupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+const QString kInvalidFile = QStringLiteral("Please enter valid PDF file to continue the process.");
+const QString kProtectedNotice =
+    QStringLiteral("File is password protected, please enter password to continue the process.");
+const QString kNoPassword = QStringLiteral("Please enter password to continue the application.");
+
+template <typename Page>
+std::vector<Page*> Pages()
+{
+    std::vector<Page*> pages;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* page = qobject_cast<Page*>(widget))
+            pages.push_back(page);
+    return pages;
+}
+
+template <typename Page>
+Page* VisiblePage()
+{
+    for (Page* page : Pages<Page>())
+        if (page->isVisible())
+            return page;
+    return nullptr;
+}
+
+void AnswerPrompt(const QStringList& passwords, bool cancelAtEnd = false)
+{
+    OnNextModalOf<CPDFFilePasswordDlg>([passwords, cancelAtEnd](CPDFFilePasswordDlg* prompt) {
+        for (const QString& password : passwords) {
+            Find<QLineEdit>(prompt, QStringLiteral("m_editPassword"))->setText(password);
+            Find<QPushButton>(prompt, QStringLiteral("m_btnOK"))->click();
+        }
+        if (cancelAtEnd)
+            Find<QPushButton>(prompt, QStringLiteral("m_btnCancel"))->click();
+    });
+}
+
+QStringList TempFolderEntries()
+{
+    return QDir(theApp.GetTempFolder()).entryList(QDir::Files | QDir::NoDotAndDotDot);
+}
+
+class MainPage : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // A work copy of an earlier run, to be cleared at start.
+        QFile leftover(theApp.GetTempFolder() + QStringLiteral("Tmp1.pdf"));
+        ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
+        leftover.close();
+        page = std::make_unique<CPelbrookProjDlg>();
+        page->Create();
+        page->show();
+        logAtStart = LogText();
+        TestDesktop().calls.clear();
+    }
+
+    void Next(const QString& path)
+    {
+        Find<QLineEdit>(page.get(), QStringLiteral("m_editFilePath"))->setText(path);
+        Find<QPushButton>(page.get(), QStringLiteral("m_btnNext"))->click();
+    }
+
+    QString NewLog() const { return LogText().mid(logAtStart.size()); }
+
+    QString Plain(const QString& name = QStringLiteral("plain.pdf"))
+    {
+        const QString path = SandboxPath(name);
+        MakePdf(path, 2, {{QStringLiteral("/Title"), QStringLiteral("A title")}});
+        return path;
+    }
+
+    QString Encrypted(const QString& user, const QString& owner)
+    {
+        const QString path = SandboxPath(QStringLiteral("encrypted.pdf"));
+        EncryptPdf(Plain(), path, user, owner, 128);
+        return path;
+    }
+
+    std::unique_ptr<CPelbrookProjDlg> page;
+    QString logAtStart;
+};
+
+} // namespace
+
+TEST_F(MainPage, StartsWithOneFileChosenAnEmptyPathAndNoWorkCopies)
+{
+    EXPECT_TRUE(Find<QRadioButton>(page.get(), QStringLiteral("m_radioSingleFile"))->isChecked());
+    EXPECT_FALSE(Find<QRadioButton>(page.get(), QStringLiteral("m_radioMultipleFiles"))->isChecked());
+    auto* path = Find<QLineEdit>(page.get(), QStringLiteral("m_editFilePath"));
+    EXPECT_TRUE(path->isEnabled());
+    EXPECT_TRUE(path->text().isEmpty());
+    EXPECT_TRUE(Find<QPushButton>(page.get(), QStringLiteral("m_btnBrowse"))->isEnabled());
+    EXPECT_EQ(page->windowTitle(), kProductTitle);
+    EXPECT_TRUE(TempFolderEntries().isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(theApp.m_strLogPath));
+    EXPECT_TRUE(logAtStart.endsWith(QStringLiteral("\r\n\r\n")));
+}
+
+TEST_F(MainPage, ChoosingSeveralFilesDisablesThePathButKeepsItsText)
+{
+    auto* path = Find<QLineEdit>(page.get(), QStringLiteral("m_editFilePath"));
+    auto* browse = Find<QPushButton>(page.get(), QStringLiteral("m_btnBrowse"));
+    auto* single = Find<QRadioButton>(page.get(), QStringLiteral("m_radioSingleFile"));
+    auto* several = Find<QRadioButton>(page.get(), QStringLiteral("m_radioMultipleFiles"));
+    path->setText(QStringLiteral("/a/b.pdf"));
+    several->click();
+    EXPECT_TRUE(several->isChecked());
+    EXPECT_FALSE(single->isChecked());
+    EXPECT_FALSE(path->isEnabled());
+    EXPECT_FALSE(browse->isEnabled());
+    single->click();
+    EXPECT_TRUE(single->isChecked());
+    EXPECT_FALSE(several->isChecked());
+    EXPECT_TRUE(path->isEnabled());
+    EXPECT_TRUE(browse->isEnabled());
+    EXPECT_EQ(path->text(), QStringLiteral("/a/b.pdf"));
+}
+
+TEST_F(MainPage, NextRefusesAPathThatDoesNotExistWithoutLogging)
+{
+    for (const QString& path : {QString(), SandboxPath(QStringLiteral("missing.pdf"))}) {
+        TestDesktop().calls.clear();
+        Next(path);
+        ASSERT_EQ(TestDesktop().calls.size(), 1u) << path.toStdString();
+        EXPECT_EQ(TestDesktop().calls[0].text, kInvalidFile);
+        EXPECT_EQ(TestDesktop().calls[0].caption, kProductTitle);
+        EXPECT_EQ(TestDesktop().calls[0].style, MB_ICONINFORMATION);
+    }
+    EXPECT_TRUE(NewLog().isEmpty());
+    EXPECT_TRUE(page->isVisible());
+    EXPECT_EQ(theApp.IsRunning(), 0);
+}
+
+// A folder passes the existence test; the engine then refuses it, as it refuses a damaged file.
+TEST_F(MainPage, NextReportsWhatTheEngineCannotAnalyse)
+{
+    const QString damaged = SandboxPath(QStringLiteral("damaged.pdf"));
+    MakeDamagedPdf(damaged);
+    const QString folder = SandboxPath(QStringLiteral("folder.pdf"));
+    QDir().mkpath(folder);
+    for (const QString& path : {folder, damaged}) {
+        const QString logBefore = LogText();
+        TestDesktop().calls.clear();
+        Next(path);
+        ASSERT_EQ(TestDesktop().calls.size(), 1u) << path.toStdString();
+        const QString text = TestDesktop().calls[0].text;
+        EXPECT_TRUE(text.startsWith(path + QStringLiteral("\r\n"))) << text.toStdString();
+        EXPECT_GT(text.size(), path.size() + 2) << "the engine's error text is missing";
+        EXPECT_EQ(TestDesktop().calls[0].style, MB_ICONINFORMATION);
+        EXPECT_EQ(LogText().mid(logBefore.size()),
+                  path + QStringLiteral(" pdf file selected\r\n") + text + QStringLiteral("\r\n"));
+        EXPECT_EQ(theApp.IsRunning(), 0);
+        EXPECT_TRUE(page->isVisible());
+        EXPECT_TRUE(theApp.m_vecFileInfo.empty());
+    }
+}
+
+TEST_F(MainPage, NextWithAPlainPdfRecordsItAndOpensTheDetailsPage)
+{
+    const QString path = Plain();
+    Next(path);
+    EXPECT_TRUE(TestDesktop().calls.empty());
+    EXPECT_TRUE(NewLog().startsWith(path + QStringLiteral(" pdf file selected\r\n\r\nSelected PDF File description:\r\n")));
+    ASSERT_EQ(theApp.m_vecFileInfo.size(), 1u);
+    const FileInfoRecord& record = theApp.m_vecFileInfo[0];
+    EXPECT_EQ(record.m_strFileName, path);
+    EXPECT_EQ(record.m_strTitle, QStringLiteral("A title"));
+    EXPECT_EQ(record.m_strPageCount, QStringLiteral("2"));
+    EXPECT_EQ(record.m_bEncrypted, 0);
+    EXPECT_TRUE(record.m_strWorkPath.isEmpty());
+    EXPECT_TRUE(TempFolderEntries().isEmpty());
+    EXPECT_EQ(theApp.IsRunning(), 0);
+    EXPECT_EQ(theApp.m_nMode, 1);
+    EXPECT_FALSE(page->isVisible());
+    CPDFFileInfoDlg* details = VisiblePage<CPDFFileInfoDlg>();
+    ASSERT_NE(details, nullptr);
+    EXPECT_EQ(details->ParentPage(), page.get());
+}
+
+TEST_F(MainPage, CancellingThePasswordPromptStopsTheRoad)
+{
+    const QString path = Encrypted(QStringLiteral("user"), QStringLiteral("owner"));
+    AnswerPrompt({}, true);
+    Next(path);
+    EXPECT_EQ(TestDesktop().Messages(), (QStringList{kProtectedNotice, kNoPassword}));
+    for (const DesktopCall& call : TestDesktop().calls)
+        EXPECT_EQ(call.style, MB_ICONINFORMATION);
+    EXPECT_EQ(NewLog(), path + QStringLiteral(" pdf file selected\r\n") + kProtectedNotice + QStringLiteral("\r\n")
+                            + kNoPassword + QStringLiteral("\r\n"));
+    EXPECT_EQ(theApp.IsRunning(), 0);
+    EXPECT_TRUE(page->isVisible());
+    EXPECT_EQ(VisiblePage<CPDFFileInfoDlg>(), nullptr);
+}
+
+TEST_F(MainPage, TheRightPasswordGivesADecryptedWorkCopy)
+{
+    const QString path = Encrypted(QStringLiteral("user"), QStringLiteral("owner"));
+    AnswerPrompt({QStringLiteral("wrong"), QStringLiteral("user")});
+    Next(path);
+    EXPECT_EQ(TestDesktop().Messages(), (QStringList{kProtectedNotice, QStringLiteral("Invalid password.")}));
+    EXPECT_TRUE(NewLog().startsWith(path + QStringLiteral(" pdf file selected\r\n") + kProtectedNotice
+                                    + QStringLiteral("\r\n\r\nSelected PDF File description:\r\n")));
+    ASSERT_EQ(theApp.m_vecFileInfo.size(), 1u);
+    const FileInfoRecord& record = theApp.m_vecFileInfo[0];
+    EXPECT_EQ(record.m_strPassword, QStringLiteral("user"));
+    EXPECT_EQ(record.m_bEncrypted, 1);
+    EXPECT_EQ(record.m_strTitle, QStringLiteral("A title"));
+    const QFileInfo copy(record.m_strWorkPath);
+    EXPECT_EQ(copy.absolutePath() + QLatin1Char('/'), theApp.GetTempFolder());
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Tmp[0-9A-F]{1,4}\\.pdf$")).match(copy.fileName()).hasMatch())
+        << copy.fileName().toStdString();
+    EXPECT_EQ(TempFolderEntries(), QStringList{copy.fileName()});
+    QString output;
+    EXPECT_EQ(RunTool(QStringLiteral("qpdf"), {QStringLiteral("--show-encryption"), copy.filePath()}, &output), 0);
+    EXPECT_TRUE(output.contains(QStringLiteral("File is not encrypted"))) << output.toStdString();
+    EXPECT_EQ(RunTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), copy.filePath()}, &output), 0) << output.toStdString();
+    EXPECT_NE(VisiblePage<CPDFFileInfoDlg>(), nullptr);
+    EXPECT_EQ(theApp.IsRunning(), 0);
+}
+
+// An owner password alone does not stop the analysis: no prompt, but the input still needs its work copy.
+TEST_F(MainPage, AnOwnerOnlyPdfIsDecryptedWithoutAPrompt)
+{
+    const QString path = Encrypted(QString(), QStringLiteral("owner"));
+    theApp.m_strOpenPassword.clear();
+    Next(path);
+    EXPECT_TRUE(TestDesktop().calls.empty());
+    ASSERT_EQ(theApp.m_vecFileInfo.size(), 1u);
+    const FileInfoRecord& record = theApp.m_vecFileInfo[0];
+    EXPECT_EQ(record.m_bEncrypted, 1);
+    EXPECT_TRUE(record.m_strPassword.isEmpty());
+    ASSERT_TRUE(record.m_strWorkPath.startsWith(theApp.GetTempFolder())) << record.m_strWorkPath.toStdString();
+    QString output;
+    RunTool(QStringLiteral("qpdf"), {QStringLiteral("--show-encryption"), record.m_strWorkPath}, &output);
+    EXPECT_TRUE(output.contains(QStringLiteral("File is not encrypted"))) << output.toStdString();
+}
+
+TEST_F(MainPage, SeveralFilesOpenTheFileListPage)
+{
+    Find<QRadioButton>(page.get(), QStringLiteral("m_radioMultipleFiles"))->click();
+    Find<QPushButton>(page.get(), QStringLiteral("m_btnNext"))->click();
+    EXPECT_EQ(theApp.m_nMode, 2);
+    EXPECT_FALSE(page->isVisible());
+    ASSERT_NE(VisiblePage<CMultipleFilesDlg>(), nullptr);
+    EXPECT_TRUE(NewLog().isEmpty());
+    EXPECT_EQ(theApp.IsRunning(), 0);
+}
+
+TEST_F(MainPage, BackThenNextMakesAFreshPageEachTime)
+{
+    Find<QRadioButton>(page.get(), QStringLiteral("m_radioMultipleFiles"))->click();
+    Find<QPushButton>(page.get(), QStringLiteral("m_btnNext"))->click();
+    VisiblePage<CMultipleFilesDlg>()->OnBnClickedBack();
+    EXPECT_TRUE(page->isVisible());
+
+    Find<QRadioButton>(page.get(), QStringLiteral("m_radioSingleFile"))->click();
+    const QString path = Plain();
+    Next(path);
+    EXPECT_EQ(theApp.m_nMode, 1);
+    CPDFFileInfoDlg* first = VisiblePage<CPDFFileInfoDlg>();
+    ASSERT_NE(first, nullptr);
+    first->OnBnClickedBack();
+    EXPECT_TRUE(page->isVisible());
+    EXPECT_FALSE(first->isVisible());
+
+    Next(path);
+    CPDFFileInfoDlg* second = VisiblePage<CPDFFileInfoDlg>();
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(Pages<CPDFFileInfoDlg>().size(), 2u);
+    EXPECT_EQ(NewLog().count(QStringLiteral("Selected PDF File description:")), 2);
+    EXPECT_EQ(NewLog().count(path + QStringLiteral(" pdf file selected")), 2);
+}
+
+TEST_F(MainPage, WhileAWorkerRunsNextBrowseAndCloseOnlyAskToWait)
+{
+    theApp.SetRunning(1);
+    auto* next = Find<QPushButton>(page.get(), QStringLiteral("m_btnNext"));
+    auto* browse = Find<QPushButton>(page.get(), QStringLiteral("m_btnBrowse"));
+    auto* close = Find<QPushButton>(page.get(), QStringLiteral("m_btnClose"));
+    const QString path = Plain();
+    Find<QLineEdit>(page.get(), QStringLiteral("m_editFilePath"))->setText(path);
+    for (int answer : {IDYES, IDNO}) {
+        for (QPushButton* button : {next, browse, close}) {
+            TestDesktop().calls.clear();
+            TestDesktop().Answer(answer);
+            button->click();
+            ASSERT_EQ(TestDesktop().calls.size(), 1u) << button->objectName().toStdString();
+            EXPECT_EQ(TestDesktop().calls[0].text, kWaitForRunning);
+            EXPECT_EQ(TestDesktop().calls[0].style, MB_YESNO | MB_ICONQUESTION);
+        }
+    }
+    theApp.SetRunning(0);
+    EXPECT_TRUE(NewLog().isEmpty());
+    EXPECT_TRUE(page->isVisible());
+    EXPECT_TRUE(theApp.m_vecFileInfo.empty());
+}
+
+TEST_F(MainPage, BrowseWarnsFirstAndKeepsThePathOnCancel)
+{
+    auto* path = Find<QLineEdit>(page.get(), QStringLiteral("m_editFilePath"));
+    auto* browse = Find<QPushButton>(page.get(), QStringLiteral("m_btnBrowse"));
+    path->setText(QStringLiteral("typed.pdf"));
+    browse->click();
+    ASSERT_EQ(TestDesktop().calls.size(), 2u);
+    EXPECT_EQ(TestDesktop().calls[0].text, QStringLiteral("Please make sure that PDF file is not corrupted."));
+    EXPECT_EQ(TestDesktop().calls[0].style, MB_ICONINFORMATION);
+    EXPECT_EQ(TestDesktop().calls[1].kind, QStringLiteral("file"));
+    EXPECT_TRUE(TestDesktop().calls[1].text.contains(QStringLiteral("*.pdf")));
+    EXPECT_EQ(path->text(), QStringLiteral("typed.pdf"));
+
+    TestDesktop().AnswerFile(QStringLiteral("/chosen/file.pdf"));
+    browse->click();
+    EXPECT_EQ(path->text(), QStringLiteral("/chosen/file.pdf"));
+    EXPECT_EQ(TestDesktop().Messages().count(QStringLiteral("Please make sure that PDF file is not corrupted.")), 2);
+}
