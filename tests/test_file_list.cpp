@@ -14,6 +14,12 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
+// Readable failures: QString as text.
+static void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
 namespace {
 
 class FileListPage : public ::testing::Test
