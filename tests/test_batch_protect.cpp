@@ -1,0 +1,380 @@
+// A batch run from the batch output page through the engine to the output
+// folder, each output checked with qpdf and poppler.
+#include "CFileListCtrl.h"
+#include "CPDFMultipleFileDesPathDlg.h"
+#include "CPelbrookProjApp.h"
+#include "ScriptedDesktop.h"
+#include "TestSupport.h"
+
+#include <QCheckBox>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kOwner = QStringLiteral("Owner#1");
+const QString kUser = QStringLiteral("User#1");
+const QString kDamagedText = QStringLiteral("Invalid file structure, file is damaged.");
+
+QString Completion(const QString& folder, int protectedCount, int listed)
+{
+    return QStringLiteral("Pelbrook process completed. Output Folder path: \r\n") + folder +
+           QStringLiteral("/\r\n%1 of %2 listed PDF files protected.").arg(protectedCount).arg(listed);
+}
+
+// pdfinfo's fields of an output opened with the user password.
+std::map<QString, QString> PdfInfo(const QString& path, const QString& password = kUser)
+{
+    QString output;
+    EXPECT_EQ(RunTool(QStringLiteral("pdfinfo"), {QStringLiteral("-upw"), password, path}, &output), 0)
+        << output.toStdString();
+    std::map<QString, QString> fields;
+    for (const QString& line : output.split(QLatin1Char('\n'))) {
+        const qsizetype colon = line.indexOf(QLatin1Char(':'));
+        if (colon > 0)
+            fields[line.left(colon)] = line.mid(colon + 1).trimmed();
+    }
+    return fields;
+}
+
+QString ShowEncryption(const QString& path, const QString& password = kOwner)
+{
+    QString output;
+    EXPECT_EQ(RunTool(QStringLiteral("qpdf"), {QStringLiteral("--show-encryption"),
+                                               QStringLiteral("--password=") + password, path},
+                      &output),
+              0)
+        << output.toStdString();
+    return output;
+}
+
+QByteArray Checksum(const QString& path)
+{
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+std::map<QString, QString> Info(const QString& title)
+{
+    return {{QStringLiteral("/Title"), title},
+            {QStringLiteral("/Author"), QStringLiteral("Ann Author")},
+            {QStringLiteral("/Subject"), QStringLiteral("Own Subject")},
+            {QStringLiteral("/Keywords"), QStringLiteral("own, words")},
+            {QStringLiteral("/Creator"), QStringLiteral("Own Creator")},
+            {QStringLiteral("/Producer"), QStringLiteral("Own Producer")},
+            {QStringLiteral("/CreationDate"), QStringLiteral("D:20150305090703")},
+            {QStringLiteral("/ModDate"), QStringLiteral("D:20160101000000")}};
+}
+
+class BatchRun : public ::testing::Test
+{
+protected:
+    BatchRun()
+    {
+        theApp.CreateLog();
+        theApp.SetFileListCtrl(&list);
+        theApp.m_strOwnerPassword = kOwner;
+        theApp.m_strUserPassword = kUser;
+        theApp.m_nEncryptionLevel = 2;
+        theApp.m_bAllowPrinting = 1;
+        theApp.m_bAllowCopying = 1;
+        QDir().mkpath(Out());
+        QDir().mkpath(In());
+        page.Create();
+        page.show();
+        page.m_editOutputFolder->setText(Out());
+    }
+    ~BatchRun() override
+    {
+        WaitFor([] { return !theApp.HasWorker(); });
+        theApp.SetFileListCtrl(nullptr);
+    }
+
+    static QString Out(const QString& name = QString())
+    {
+        return SandboxPath(QStringLiteral("out")) + (name.isEmpty() ? QString() : QLatin1Char('/') + name);
+    }
+    static QString In(const QString& name = QString())
+    {
+        return SandboxPath(QStringLiteral("in")) + (name.isEmpty() ? QString() : QLatin1Char('/') + name);
+    }
+
+    QString Plain(const QString& path, const QString& title)
+    {
+        QDir().mkpath(QFileInfo(path).path());
+        MakePdf(path, 2, Info(title));
+        return path;
+    }
+
+    // Runs Protect and waits until the run has ended and its message was answered.
+    void Run()
+    {
+        page.OnBnClickedProtect();
+        ASSERT_TRUE(WaitFor([] { return !theApp.HasWorker(); }));
+        EXPECT_FALSE(theApp.IsRunning());
+    }
+
+    QStringList WorkCopies() const
+    {
+        return QDir(theApp.GetTempFolder()).entryList({QStringLiteral("Tmp*")}, QDir::Files);
+    }
+
+    CFileListCtrl list;
+    CPDFMultipleFileDesPathDlg page{nullptr};
+};
+
+} // namespace
+
+TEST_F(BatchRun, PlainProtectedOwnerOnlyAndDamagedInputs)
+{
+    const QString plain = Plain(In(QStringLiteral("plain.pdf")), QStringLiteral("Plain"));
+    const QString locked = In(QStringLiteral("locked.pdf"));
+    EncryptPdf(Plain(In(QStringLiteral("src1.pdf")), QStringLiteral("Locked")), locked, QStringLiteral("open-1"),
+               QStringLiteral("own-1"), 256);
+    const QString ownerOnly = In(QStringLiteral("owneronly.pdf"));
+    EncryptPdf(Plain(In(QStringLiteral("src2.pdf")), QStringLiteral("Owner only")), ownerOnly, QString(),
+               QStringLiteral("own-2"), 128, false);
+    const QString damaged = In(QStringLiteral("damaged.pdf"));
+    MakeDamagedPdf(damaged);
+    const QByteArray lockedSum = Checksum(locked);
+
+    list.AppendRow(plain, QString());
+    list.AppendRow(locked, QStringLiteral("open-1"));
+    list.AppendRow(ownerOnly, QString());
+    list.AppendRow(damaged, QString());
+    Run();
+
+    const std::pair<QString, QString> outputs[] = {{QStringLiteral("VARNELO_plain.pdf"), QStringLiteral("Plain")},
+                                                   {QStringLiteral("VARNELO_locked.pdf"), QStringLiteral("Locked")},
+                                                   {QStringLiteral("VARNELO_owneronly.pdf"), QStringLiteral("Owner only")}};
+    for (const auto& [name, title] : outputs) {
+        SCOPED_TRACE(name.toStdString());
+        const QString encryption = ShowEncryption(Out(name));
+        EXPECT_TRUE(encryption.contains(QStringLiteral("Supplied password is owner password")));
+        EXPECT_TRUE(encryption.contains(QStringLiteral("User password = User#1")));
+        EXPECT_TRUE(encryption.contains(QStringLiteral("R = 4")));
+        EXPECT_TRUE(encryption.contains(QStringLiteral("file encryption method: AESv2")));
+        EXPECT_TRUE(encryption.contains(QStringLiteral("print low resolution: allowed")));
+        EXPECT_TRUE(encryption.contains(QStringLiteral("modify other: not allowed")));
+        const auto info = PdfInfo(Out(name));
+        EXPECT_EQ(info.at(QStringLiteral("Title")), title);
+        EXPECT_EQ(info.at(QStringLiteral("Author")), QStringLiteral("Ann Author"));
+        EXPECT_EQ(info.at(QStringLiteral("Producer")), kProducerText);
+        EXPECT_EQ(info.at(QStringLiteral("Pages")), QStringLiteral("2"));
+        EXPECT_TRUE(info.at(QStringLiteral("Encrypted")).startsWith(QStringLiteral("yes")));
+        QString check;
+        EXPECT_EQ(RunTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), QStringLiteral("--password=User#1"), Out(name)},
+                          &check),
+                  0)
+            << check.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(Out(QStringLiteral("VARNELO_damaged.pdf"))));
+    EXPECT_EQ(QDir(Out()).entryList(QDir::Files).size(), 3);
+    EXPECT_EQ(Checksum(locked), lockedSum);
+    EXPECT_TRUE(WorkCopies().isEmpty()) << WorkCopies().join(QLatin1Char(' ')).toStdString();
+
+    EXPECT_TRUE(LogText().contains(damaged + QStringLiteral(" is processing.\r\n") + damaged + QStringLiteral("\r\n") +
+                                   kDamagedText + QStringLiteral("\r\n")));
+    ASSERT_FALSE(TestDesktop().calls.empty());
+    EXPECT_EQ(TestDesktop().calls.back().text, Completion(Out(), 3, 4));
+    EXPECT_EQ(TestDesktop().calls.back().style, MB_ICONINFORMATION);
+    EXPECT_EQ(TestDesktop().calls.back().caption, kProductTitle);
+}
+
+TEST_F(BatchRun, WrongListedPasswordLeavesNoOutputAndNoWorkCopy)
+{
+    const QString locked = In(QStringLiteral("locked.pdf"));
+    EncryptPdf(Plain(In(QStringLiteral("src.pdf")), QStringLiteral("Locked")), locked, QStringLiteral("open-1"),
+               QStringLiteral("own-1"), 128);
+    list.AppendRow(locked, QStringLiteral("wrong"));
+    Run();
+    EXPECT_TRUE(QDir(Out()).entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(WorkCopies().isEmpty());
+    EXPECT_TRUE(LogText().contains(locked + QStringLiteral(" is processing.\r\n") + locked +
+                                   QStringLiteral("\r\nInvalid password.\r\n")));
+    EXPECT_EQ(TestDesktop().Messages().back(), Completion(Out(), 0, 1));
+}
+
+TEST_F(BatchRun, OutputNamesNeverOverwriteAnythingAcrossRuns)
+{
+    const QString first = Plain(In(QStringLiteral("a/report.pdf")), QStringLiteral("first"));
+    const QString second = Plain(In(QStringLiteral("b/report.pdf")), QStringLiteral("second"));
+    // An input that already sits in the output folder under the first output's name.
+    const QString resident = Plain(Out(QStringLiteral("VARNELO_report.pdf")), QStringLiteral("resident"));
+    const QByteArray residentSum = Checksum(resident);
+    list.AppendRow(first, QString());
+    list.AppendRow(second, QString());
+    list.AppendRow(resident, QString());
+    theApp.m_nEncryptionLevel = 4;
+    Run();
+    Run();
+
+    EXPECT_EQ(Checksum(resident), residentSum);
+    const std::pair<QString, QString> expected[] = {
+        {QStringLiteral("VARNELO_0report.pdf"), QStringLiteral("first")},
+        {QStringLiteral("VARNELO_1report.pdf"), QStringLiteral("second")},
+        {QStringLiteral("VARNELO_VARNELO_report.pdf"), QStringLiteral("resident")},
+        {QStringLiteral("VARNELO_2report.pdf"), QStringLiteral("first")},
+        {QStringLiteral("VARNELO_3report.pdf"), QStringLiteral("second")},
+        {QStringLiteral("VARNELO_0VARNELO_report.pdf"), QStringLiteral("resident")},
+    };
+    for (const auto& [name, title] : expected) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(PdfInfo(Out(name)).at(QStringLiteral("Title")), title);
+        EXPECT_TRUE(ShowEncryption(Out(name)).contains(QStringLiteral("R = 6")));
+        EXPECT_TRUE(LogText().contains(QStringLiteral("Output PDF file path: \r\n") + Out(name) + QStringLiteral("\r\n")));
+    }
+    EXPECT_EQ(QDir(Out()).entryList(QDir::Files).size(), 7);
+}
+
+TEST_F(BatchRun, DefaultBoxesAreReadAnewForEachFile)
+{
+    const QString one = Plain(In(QStringLiteral("one.pdf")), QStringLiteral("One"));
+    const QString two = Plain(In(QStringLiteral("two.pdf")), QStringLiteral("Two"));
+    list.AppendRow(one, QString());
+    list.AppendRow(two, QString());
+    page.m_chkDefaultAuthor->click();
+    page.m_editAuthor->setText(QStringLiteral("Typed Author"));
+    page.m_chkDefaultTitle->click(); // unticked and left empty
+    // Once the second file is under way, Subject is unticked with a text of its own.
+    QObject::connect(page.m_editCurrentFile, &QLineEdit::textChanged, &page, [&](const QString& text) {
+        if (text == two) {
+            page.m_chkDefaultSubject->click();
+            page.m_editSubject->setText(QStringLiteral("Later Subject"));
+        }
+    });
+    Run();
+
+    const auto first = PdfInfo(Out(QStringLiteral("VARNELO_one.pdf")));
+    const auto second = PdfInfo(Out(QStringLiteral("VARNELO_two.pdf")));
+    for (const auto* info : {&first, &second}) {
+        EXPECT_EQ(info->at(QStringLiteral("Author")), QStringLiteral("Typed Author"));
+        EXPECT_EQ(info->count(QStringLiteral("Title")) ? info->at(QStringLiteral("Title")) : QString(), QString());
+        EXPECT_EQ(info->at(QStringLiteral("Keywords")), QStringLiteral("own, words"));
+        EXPECT_EQ(info->at(QStringLiteral("Creator")), QStringLiteral("Own Creator"));
+        EXPECT_EQ(info->at(QStringLiteral("Producer")), kProducerText);
+    }
+    EXPECT_EQ(first.at(QStringLiteral("Subject")), QStringLiteral("Own Subject"));
+    EXPECT_EQ(second.at(QStringLiteral("Subject")), QStringLiteral("Later Subject"));
+    const QString log = LogText();
+    EXPECT_TRUE(log.contains(QStringLiteral("PDF file Author:Typed Author\r\nPDF file Title:\r\nPDF file Subject:Own Subject\r\n")));
+    EXPECT_TRUE(log.contains(QStringLiteral("PDF file Title:\r\nPDF file Subject:Later Subject\r\n")));
+    // After the run the edits follow their boxes again.
+    EXPECT_TRUE(page.m_editAuthor->isEnabled());
+    EXPECT_TRUE(page.m_editSubject->isEnabled());
+    EXPECT_FALSE(page.m_editKeywords->isEnabled());
+    EXPECT_TRUE(page.m_editOutputFolder->isEnabled());
+}
+
+TEST_F(BatchRun, StopDuringAFileFinishesItStartsNoOtherAndStaysBusyUntilTheEnd)
+{
+    QStringList inputs;
+    for (int i = 1; i <= 4; ++i) {
+        inputs << Plain(In(QStringLiteral("f%1.pdf").arg(i)), QStringLiteral("F%1").arg(i));
+        list.AppendRow(inputs.last(), QString());
+    }
+    bool stopShown = false;
+    bool runControlsShown = false;
+    QObject::connect(page.m_editCurrentFile, &QLineEdit::textChanged, &page, [&](const QString& text) {
+        if (text != inputs[1])
+            return;
+        runControlsShown = page.m_btnStop->isVisible() && page.m_progress->isVisible() &&
+                           !page.m_editOutputFolder->isEnabled();
+        TestDesktop().Answer(IDYES);
+        page.OnBnClickedStop();
+        stopShown = true;
+    });
+    // Between the stopped file and the end of the run the page still refuses.
+    int refusalsAfterStop = 0;
+    QObject::connect(page.m_progress, &QProgressBar::valueChanged, &page, [&](int value) {
+        if (stopShown && value == 4 && theApp.IsRunning()) {
+            page.OnBnClickedBack();
+            page.OnBnClickedProtect();
+            refusalsAfterStop = static_cast<int>(TestDesktop().Messages().count(kWaitForRunning));
+        }
+    });
+    Run();
+
+    EXPECT_TRUE(runControlsShown);
+    EXPECT_EQ(refusalsAfterStop, 2);
+    EXPECT_TRUE(page.isVisible());
+    EXPECT_TRUE(QFileInfo::exists(Out(QStringLiteral("VARNELO_f1.pdf"))));
+    EXPECT_TRUE(QFileInfo::exists(Out(QStringLiteral("VARNELO_f2.pdf"))));
+    EXPECT_FALSE(QFileInfo::exists(Out(QStringLiteral("VARNELO_f3.pdf"))));
+    EXPECT_FALSE(QFileInfo::exists(Out(QStringLiteral("VARNELO_f4.pdf"))));
+    EXPECT_FALSE(LogText().contains(inputs[2]));
+    EXPECT_EQ(TestDesktop().Messages().back(), Completion(Out(), 2, 4));
+    EXPECT_EQ(page.m_progress->value(), 4);
+    EXPECT_FALSE(page.m_progress->isVisible());
+    EXPECT_FALSE(page.m_btnStop->isVisible());
+    EXPECT_TRUE(page.m_staticCounter->text().isEmpty());
+    EXPECT_EQ(page.m_editCurrentFile->text(), QStringLiteral("Pelbrook process completed"));
+    EXPECT_TRUE(page.m_editOutputFolder->isEnabled());
+}
+
+TEST_F(BatchRun, EmptyListEndsAtOnce)
+{
+    Run();
+    const QString banner = QString(149, QLatin1Char('*')) + QStringLiteral("\r\n\r\n");
+    EXPECT_EQ(LogText(), banner + Completion(Out(), 0, 0) + QStringLiteral("\r\n\r\n"));
+    EXPECT_EQ(TestDesktop().Messages(), QStringList{Completion(Out(), 0, 0)});
+    EXPECT_EQ(page.m_editCurrentFile->text(), QStringLiteral("Pelbrook process completed"));
+    EXPECT_FALSE(page.m_progress->isVisible());
+    EXPECT_FALSE(page.m_btnStop->isVisible());
+}
+
+TEST_F(BatchRun, LogOfOnePlainAndOneFailingFileByteForByte)
+{
+    const QString plain = Plain(In(QStringLiteral("plain.pdf")), QStringLiteral("Plain"));
+    const QString damaged = In(QStringLiteral("damaged.pdf"));
+    MakeDamagedPdf(damaged);
+    list.AppendRow(plain, QString());
+    list.AppendRow(damaged, QString());
+    Run();
+
+    const QString output = Out(QStringLiteral("VARNELO_plain.pdf"));
+    const QStringList entries = {
+        plain + QStringLiteral(" is processing."),
+        QStringLiteral("Selected PDF File description:"),
+        QStringLiteral("PDF File Title: Plain"),
+        QStringLiteral("PDF File Subject: Own Subject"),
+        QStringLiteral("PDF File Author: Ann Author"),
+        QStringLiteral("PDF File Creator: Own Creator"),
+        QStringLiteral("PDF File Producer: Own Producer"),
+        QStringLiteral("PDF File Keywords: own, words"),
+        QStringLiteral("PDF File Creation Time: 2015-03-05 09:07:03"),
+        QStringLiteral("PDF File Modification Time: 2016-01-01 00:00:00"),
+        QStringLiteral("PDF File Version: 1.3"),
+        QString(),
+        QStringLiteral("Output PDF file details:"),
+        QStringLiteral("PDF file version:1.3"),
+        QStringLiteral("PDF file Author:Ann Author"),
+        QStringLiteral("PDF file Title:Plain"),
+        QStringLiteral("PDF file Subject:Own Subject"),
+        QStringLiteral("PDF file Keywords:own, words"),
+        QStringLiteral("PDF file Creator:Own Creator"),
+        QStringLiteral("PDF file Producer:") + kProducerText,
+        QStringLiteral("PDF file Creation Date:D:20150305090703"),
+        QStringLiteral("PDF file Modification Date:D:20160101000000"),
+        QStringLiteral("Output PDF file path: \r\n") + output,
+        damaged + QStringLiteral(" is processing."),
+        damaged + QStringLiteral("\r\n") + kDamagedText,
+        Completion(Out(), 1, 2),
+        QString(),
+    };
+    QByteArray expected("\xFF\xFE", 2);
+    const QString text = QString(149, QLatin1Char('*')) + QStringLiteral("\r\n\r\n") +
+                         entries.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+    expected.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    QFile log(theApp.m_strLogPath);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QByteArray actual = log.readAll();
+    EXPECT_EQ(actual, expected) << LogText().toStdString();
+}
