@@ -1,0 +1,34 @@
+// Helpers for tests of the PDF engine: the whole protection of one file,
+// and what tools we did not write say about the result.
+#pragma once
+
+#include <QString>
+#include <array>
+
+class CPDFEngine;
+
+struct ProtectRequest
+{
+    QString input;
+    QString output;
+    QString owner = QStringLiteral("owner-secret");
+    QString user = QStringLiteral("user-secret");
+    int strength = 4;
+    std::array<int, 8> flags{}; // print, copy, change, comments, formFill, accessibility, assembly, highRes
+    std::array<QString, 9> info{QStringLiteral("1.4")};
+};
+
+// Load, the nine information keys, permissions, encryption, save. Gives the
+// engine's error code of the first step that failed, 0 when all succeeded.
+int Protect(CPDFEngine& engine, const ProtectRequest& request);
+
+// `qpdf --show-encryption` with the password; the revision ("R = 6") and the
+// permission value ("P = -3904") it reports, 0 when absent.
+QString ShowEncryption(const QString& path, const QString& password);
+int ReportedRevision(const QString& showEncryption);
+int ReportedPermissions(const QString& showEncryption);
+
+// poppler's pdfinfo in UTF-8, with the password tried as user password.
+QString PdfInfo(const QString& path, const QString& userPassword = QString());
+// One field of pdfinfo's output ("Title"), trimmed.
+QString PdfInfoField(const QString& pdfinfo, const QString& field);

@@ -1,0 +1,365 @@
+// The engine on its inputs: analysis, passwords, failures with their codes,
+// decryption, and saves that leave nothing half-written.
+#include "CPDFEngine.h"
+#include "EngineChecks.h"
+#include "TestSupport.h"
+#include "VarneloEngine.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFWriter.hh>
+#include <sys/resource.h>
+#include <thread>
+
+namespace {
+
+const std::map<QString, QString> kKnownInfo = {
+    {QStringLiteral("/Author"), QStringLiteral("Zoë, 東京")},
+    {QStringLiteral("/Title"), QStringLiteral("Annual report")},
+    {QStringLiteral("/Subject"), QStringLiteral("Figures")},
+    {QStringLiteral("/Keywords"), QStringLiteral("money; time")},
+    {QStringLiteral("/Creator"), QStringLiteral("Writer")},
+    {QStringLiteral("/Producer"), QStringLiteral("libqpdf")},
+    {QStringLiteral("/CreationDate"), QStringLiteral("D:20230405060708+02'00'")},
+    {QStringLiteral("/ModDate"), QStringLiteral("D:20240101000000Z")},
+};
+
+QStringList FolderEntries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+// A document with an XMP packet that names an old title in two languages.
+void MakePdfWithXmp(const QString& path)
+{
+    MakePdf(path, 1, {{QStringLiteral("/Title"), QStringLiteral("Old")}});
+    QPDF pdf;
+    pdf.processFile(QFile::encodeName(path).constData());
+    const std::string packet =
+        "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
+        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+        "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
+        "xmlns:pdf=\"http://ns.adobe.com/pdf/1.3/\" pdf:Producer=\"Old producer\">"
+        "<dc:format>application/pdf</dc:format>"
+        "<dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">Old</rdf:li><rdf:li xml:lang=\"de\">Alt</rdf:li></rdf:Alt></dc:title>"
+        "</rdf:Description></rdf:RDF></x:xmpmeta>\n<?xpacket end=\"w\"?>";
+    QPDFObjectHandle metadata = QPDFObjectHandle::newStream(&pdf, packet);
+    metadata.getDict().replaceKey("/Type", QPDFObjectHandle::newName("/Metadata"));
+    metadata.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/XML"));
+    pdf.getRoot().replaceKey("/Metadata", metadata);
+    QPDFWriter writer(pdf, (QFile::encodeName(path) + ".tmp").constData());
+    writer.setCompressStreams(false);
+    writer.write();
+    QFile::remove(path);
+    QFile::rename(path + QStringLiteral(".tmp"), path);
+}
+
+} // namespace
+
+TEST(EngineInput, AnalysisReportsTheItemsOfAKnownFile)
+{
+    const QString path = SandboxPath(QStringLiteral("known.pdf"));
+    MakePdf(path, 3, kKnownInfo);
+    CPDFEngine engine;
+    const int analysis = engine.AnalyseFile(path, QString());
+    ASSERT_GT(analysis, 0);
+    EXPECT_EQ(engine.LastErrorCode(), 0);
+    const QStringList expected{path,
+                               QString::number(QFileInfo(path).size()),
+                               kKnownInfo.at(QStringLiteral("/Author")),
+                               kKnownInfo.at(QStringLiteral("/Title")),
+                               kKnownInfo.at(QStringLiteral("/Subject")),
+                               kKnownInfo.at(QStringLiteral("/Keywords")),
+                               kKnownInfo.at(QStringLiteral("/Creator")),
+                               kKnownInfo.at(QStringLiteral("/Producer")),
+                               PdfInfoField(PdfInfo(path), QStringLiteral("PDF version")),
+                               QStringLiteral("3"),
+                               kKnownInfo.at(QStringLiteral("/CreationDate")),
+                               kKnownInfo.at(QStringLiteral("/ModDate"))};
+    for (int item = 0; item < expected.size(); ++item)
+        EXPECT_EQ(engine.GetAnalysisInfo(analysis, item), expected[item]) << "item " << item;
+    EXPECT_EQ(engine.GetAnalysisInfo(analysis, 13), QStringLiteral("None"));
+    EXPECT_EQ(engine.DeleteAnalysis(analysis), 1);
+    EXPECT_EQ(engine.GetAnalysisInfo(analysis, 3), QString());
+    EXPECT_EQ(engine.LastErrorCode(), 501);
+}
+
+TEST(EngineInput, FailuresGiveTheirCodes)
+{
+    const QString damaged = SandboxPath(QStringLiteral("damaged.pdf"));
+    MakeDamagedPdf(damaged);
+    const QString renamed = SandboxPath(QStringLiteral("picture.pdf"));
+    {
+        QFile file(renamed);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(4000, 'x'));
+    }
+    const QString empty = SandboxPath(QStringLiteral("empty.pdf"));
+    QFile(empty).open(QIODevice::WriteOnly);
+    const struct
+    {
+        QString path;
+        int code;
+    } cases[] = {
+        {SandboxPath(QStringLiteral("missing.pdf")), 411},
+        {SandboxPath(QStringLiteral("no/such/folder/a.pdf")), 411},
+        {SandboxPath(), 401},
+        {damaged, 409},
+        {renamed, 409},
+        {empty, 409},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        CPDFEngine engine;
+        EXPECT_EQ(engine.AnalyseFile(c.path, QString()), 0);
+        EXPECT_EQ(engine.LastErrorCode(), c.code);
+        EXPECT_EQ(engine.LoadFromFile(c.path, QString()), 0);
+        EXPECT_EQ(engine.LastErrorCode(), c.code);
+        EXPECT_EQ(engine.DAOpenFile(c.path, QStringLiteral("x")), 0);
+        EXPECT_EQ(engine.LastErrorCode(), c.code);
+        EXPECT_EQ(engine.DecryptFile(c.path, SandboxPath(QStringLiteral("copy.pdf")), QString()), 0);
+        EXPECT_EQ(engine.LastErrorCode(), c.code);
+        EXPECT_FALSE(QFile::exists(SandboxPath(QStringLiteral("copy.pdf"))));
+    }
+}
+
+TEST(EngineInput, OwnerOnlyInputOpensWithTheEmptyPasswordAndStaysEncrypted)
+{
+    const QString plain = SandboxPath(QStringLiteral("plain.pdf"));
+    const QString ownerOnly = SandboxPath(QStringLiteral("owner-only.pdf"));
+    MakePdf(plain, 1, kKnownInfo);
+    EncryptPdf(plain, ownerOnly, QString(), QStringLiteral("boss"), 128, true);
+    CPDFEngine engine;
+    const int analysis = engine.AnalyseFile(ownerOnly, QString());
+    ASSERT_GT(analysis, 0);
+    EXPECT_EQ(engine.GetAnalysisInfo(analysis, 13), QStringLiteral("128-bit AES"));
+    EXPECT_EQ(engine.GetAnalysisInfo(analysis, 3), QStringLiteral("Annual report"));
+    EXPECT_EQ(engine.LoadFromFile(ownerOnly, QString()), 1);
+    // Loaded as it is, it refuses changes until decrypted.
+    EXPECT_EQ(engine.SetInformation(2, QStringLiteral("x")), 0);
+    EXPECT_EQ(engine.LastErrorCode(), 201);
+    EXPECT_EQ(engine.Encrypt(QStringLiteral("o"), QString(), 4, engine.EncodePermissions(1, 1, 1, 1, 1, 1, 1, 1)), 0);
+    EXPECT_EQ(engine.LastErrorCode(), 103);
+    const int handle = engine.DAOpenFile(ownerOnly, QString());
+    EXPECT_GT(handle, 0);
+    EXPECT_EQ(engine.DACloseFile(handle), 1);
+    EXPECT_EQ(engine.DACloseFile(handle), 0);
+    EXPECT_EQ(engine.LastErrorCode(), 501);
+}
+
+TEST(EngineInput, UserPasswordInputOpensWithEitherPasswordOnly)
+{
+    const QString plain = SandboxPath(QStringLiteral("plain.pdf"));
+    const QString locked = SandboxPath(QStringLiteral("locked.pdf"));
+    MakePdf(plain);
+    EncryptPdf(plain, locked, QStringLiteral("reader"), QStringLiteral("boss"), 256);
+    CPDFEngine engine;
+    for (const QString& wrong : {QString(), QStringLiteral("Reader"), QStringLiteral("reader ")}) {
+        EXPECT_EQ(engine.AnalyseFile(locked, wrong), 0);
+        EXPECT_EQ(engine.LastErrorCode(), 404);
+        EXPECT_EQ(engine.DAOpenFile(locked, wrong), 0);
+        EXPECT_EQ(engine.LastErrorCode(), 404);
+        EXPECT_EQ(engine.LoadFromFile(locked, wrong), 0);
+        EXPECT_EQ(engine.LastErrorCode(), 404);
+    }
+    for (const QString& right : {QStringLiteral("reader"), QStringLiteral("boss")}) {
+        const int analysis = engine.AnalyseFile(locked, right);
+        ASSERT_GT(analysis, 0);
+        EXPECT_EQ(engine.GetAnalysisInfo(analysis, 13), QStringLiteral("256-bit AES (R6)"));
+        const int handle = engine.DAOpenFile(locked, right);
+        EXPECT_GT(handle, 0);
+        EXPECT_EQ(engine.DACloseFile(handle), 1);
+    }
+}
+
+TEST(EngineInput, ForeignPasswordEncodingsAreTried)
+{
+    // A producer that wrote an R4 password as UTF-8 bytes instead of PDFDocEncoding.
+    const QString plain = SandboxPath(QStringLiteral("plain.pdf"));
+    const QString foreign = SandboxPath(QStringLiteral("foreign.pdf"));
+    MakePdf(plain);
+    QPDF pdf;
+    pdf.processFile(QFile::encodeName(plain).constData());
+    QPDFWriter writer(pdf, QFile::encodeName(foreign).constData());
+    writer.setR4EncryptionParametersInsecure("Zo\xC3\xAB", "own", true, true, true, true, true, true, qpdf_r3p_full,
+                                             true, true);
+    writer.write();
+    CPDFEngine engine;
+    EXPECT_GT(engine.AnalyseFile(foreign, QStringLiteral("Zoë")), 0) << engine.LastErrorCode();
+}
+
+TEST(EngineInput, EncryptAndInformationRefuseBadArguments)
+{
+    const QString input = SandboxPath(QStringLiteral("in.pdf"));
+    MakePdf(input);
+    CPDFEngine engine;
+    ASSERT_EQ(engine.LoadFromFile(input, QString()), 1);
+    EXPECT_EQ(engine.SetInformation(9, QStringLiteral("x")), 0);
+    EXPECT_EQ(engine.LastErrorCode(), 202);
+    EXPECT_EQ(engine.SetInformation(-1, QStringLiteral("x")), 0);
+    EXPECT_EQ(engine.LastErrorCode(), 202);
+    const int all = engine.EncodePermissions(1, 1, 1, 1, 1, 1, 1, 1);
+    EXPECT_EQ(engine.Encrypt(QStringLiteral("o"), QString(), 5, all), 0);
+    EXPECT_EQ(engine.LastErrorCode(), 101);
+    EXPECT_EQ(engine.Encrypt(QStringLiteral("o"), QString(), -1, all), 0);
+    EXPECT_EQ(engine.LastErrorCode(), 101);
+    EXPECT_EQ(engine.Encrypt(QStringLiteral("o"), QString(), 4, 7), 0);
+    EXPECT_EQ(engine.LastErrorCode(), 102);
+    EXPECT_EQ(engine.Encrypt(QStringLiteral("o"), QString(), 4, all), 1);
+    EXPECT_EQ(engine.LastErrorCode(), 0);
+    EXPECT_EQ(engine.Encrypt(QStringLiteral("o"), QString(), 4, all), 0);
+    EXPECT_EQ(engine.LastErrorCode(), 406);
+    EXPECT_EQ(engine.SetInformation(2, QStringLiteral("late")), 0);
+    EXPECT_EQ(engine.LastErrorCode(), 201);
+
+    CPDFEngine empty;
+    EXPECT_EQ(empty.SaveToFile(SandboxPath(QStringLiteral("out.pdf"))), 0);
+    EXPECT_NE(empty.LastErrorCode(), 0);
+    EXPECT_FALSE(QFile::exists(SandboxPath(QStringLiteral("out.pdf"))));
+}
+
+TEST(EngineInput, SaveNeverOverwritesTheLoadedFile)
+{
+    const QString input = SandboxPath(QStringLiteral("in.pdf"));
+    MakePdf(input, 1, kKnownInfo);
+    QFile file(input);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray original = file.readAll();
+    file.close();
+    CPDFEngine engine;
+    ASSERT_EQ(engine.LoadFromFile(input, QString()), 1);
+    ASSERT_EQ(engine.SetInformation(2, QStringLiteral("changed")), 1);
+    EXPECT_EQ(engine.SaveToFile(input), 0);
+    EXPECT_EQ(engine.LastErrorCode(), 403);
+    ASSERT_TRUE(QFile::link(input, SandboxPath(QStringLiteral("alias.pdf"))));
+    EXPECT_EQ(engine.SaveToFile(SandboxPath(QStringLiteral("alias.pdf"))), 0);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), original);
+    EXPECT_EQ(engine.DecryptFile(input, input, QString()), 0);
+    EXPECT_EQ(engine.LastErrorCode(), 403);
+}
+
+TEST(EngineInput, FailedSaveLeavesNothingBehind)
+{
+    const QString input = SandboxPath(QStringLiteral("big.pdf"));
+    MakePdf(input, 400);
+    const QString folder = SandboxPath(QStringLiteral("out"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString output = folder + QStringLiteral("/result.pdf");
+    {
+        QFile previous(output);
+        ASSERT_TRUE(previous.open(QIODevice::WriteOnly));
+        previous.write("previous content");
+    }
+    CPDFEngine engine;
+    ASSERT_EQ(engine.LoadFromFile(input, QString()), 1);
+    ASSERT_EQ(engine.Encrypt(QStringLiteral("o"), QStringLiteral("u"), 4, engine.EncodePermissions(0, 0, 0, 0, 0, 0, 0, 0)), 1);
+
+    // Writes past 8 KB fail in this process as on a full disk.
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{8192, 8192};
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    EXPECT_EQ(engine.SaveToFile(output), 0);
+    EXPECT_EQ(engine.LastErrorCode(), 403);
+    EXPECT_EQ(FolderEntries(folder), QStringList{QStringLiteral("result.pdf")});
+    QFile previous(output);
+    ASSERT_TRUE(previous.open(QIODevice::ReadOnly));
+    EXPECT_EQ(previous.readAll(), QByteArray("previous content"));
+
+    EXPECT_EQ(engine.SaveToFile(SandboxPath(QStringLiteral("no/such/folder/x.pdf"))), 0);
+    EXPECT_EQ(engine.LastErrorCode(), 403);
+}
+
+TEST(EngineInput, LoadAfterAnalysisSeesAFileChangedInBetween)
+{
+    const QString path = SandboxPath(QStringLiteral("in.pdf"));
+    const QString output = SandboxPath(QStringLiteral("out.pdf"));
+    MakePdf(path, 1, {{QStringLiteral("/Title"), QStringLiteral("First")}});
+    CPDFEngine engine;
+    const int analysis = engine.AnalyseFile(path, QString());
+    ASSERT_GT(analysis, 0);
+    EXPECT_EQ(engine.GetAnalysisInfo(analysis, 3), QStringLiteral("First"));
+    engine.DeleteAnalysis(analysis);
+    MakePdf(path + QStringLiteral(".new"), 2, {{QStringLiteral("/Title"), QStringLiteral("Second")}});
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QFile::rename(path + QStringLiteral(".new"), path));
+    ASSERT_EQ(engine.LoadFromFile(path, QString()), 1);
+    ASSERT_EQ(engine.SaveToFile(output), 1);
+    const QString info = PdfInfo(output);
+    EXPECT_EQ(PdfInfoField(info, QStringLiteral("Title")), QStringLiteral("Second"));
+    EXPECT_EQ(PdfInfoField(info, QStringLiteral("Pages")), QStringLiteral("2"));
+}
+
+TEST(EngineInput, XmpMetadataFollowsTheNewInformation)
+{
+    const QString input = SandboxPath(QStringLiteral("xmp.pdf"));
+    const QString output = SandboxPath(QStringLiteral("out.pdf"));
+    MakePdfWithXmp(input);
+    ProtectRequest request{input, output};
+    request.info = {QStringLiteral("1.4"), QStringLiteral("Zoë, 東京"), QStringLiteral("New title"), QStringLiteral("About"),
+                    QStringLiteral("k1"), QStringLiteral("Editor"), QStringLiteral("Pelbrook"),
+                    QStringLiteral("D:20240131235959+01'00'"), QString()};
+    CPDFEngine engine;
+    ASSERT_EQ(Protect(engine, request), 0);
+    QString xmp;
+    ASSERT_EQ(RunTool(QStringLiteral("pdfinfo"), {QStringLiteral("-meta"), QStringLiteral("-upw"), request.user, output}, &xmp), 0);
+    EXPECT_TRUE(xmp.contains(QStringLiteral("<rdf:li xml:lang=\"x-default\">New title</rdf:li>"))) << xmp.toStdString();
+    EXPECT_FALSE(xmp.contains(QStringLiteral(">Alt<")));
+    EXPECT_TRUE(xmp.contains(QStringLiteral("<rdf:Seq><rdf:li>Zoë, 東京</rdf:li></rdf:Seq>")));
+    EXPECT_TRUE(xmp.contains(QStringLiteral("pdf:Producer=\"Pelbrook\"")));
+    EXPECT_TRUE(xmp.contains(QStringLiteral("<xmp:CreateDate>2024-01-31T23:59:59+01:00</xmp:CreateDate>")));
+    EXPECT_FALSE(xmp.contains(QStringLiteral("ModifyDate")));
+    EXPECT_TRUE(xmp.contains(QStringLiteral("<dc:format>application/pdf</dc:format>")));
+    EXPECT_TRUE(xmp.contains(QStringLiteral("<?xpacket end=\"w\"?>")));
+    // The packet is encrypted with the rest of the document.
+    QFile file(output);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(file.readAll().contains("New title"));
+}
+
+TEST(EngineInput, InstancesWorkInParallelThreads)
+{
+    const QString input = SandboxPath(QStringLiteral("in.pdf"));
+    MakePdf(input, 5, kKnownInfo);
+    std::vector<std::thread> threads;
+    std::atomic<int> succeeded{0};
+    for (int t = 0; t < 6; ++t) {
+        threads.emplace_back([&, t] {
+            const int instance = DPLCreateLibrary();
+            const std::u16string in = input.toStdU16String();
+            for (int round = 0; round < 5; ++round) {
+                const std::u16string out = SandboxPath(QStringLiteral("out-%1-%2.pdf").arg(t).arg(round)).toStdU16String();
+                const bool ok = DPLAnalyseFile(instance, in.c_str(), u"") > 0 && DPLLoadFromFile(instance, in.c_str(), u"")
+                    && DPLSetInformation(instance, 2, u"Parallel")
+                    && DPLEncrypt(instance, u"o", u"u", t % 5, DPLEncodePermissions(instance, 1, 0, 0, 0, 0, 0, 0, 0))
+                    && DPLSaveToFile(instance, out.c_str());
+                succeeded += ok ? 1 : 0;
+            }
+            DPLReleaseLibrary(instance);
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(succeeded.load(), 30);
+    EXPECT_EQ(RunTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), QStringLiteral("--password=u"), SandboxPath(QStringLiteral("out-5-4.pdf"))}), 0);
+}
+
+TEST(EngineInput, UnknownInstancesAndNullTextsFailQuietly)
+{
+    EXPECT_EQ(DPLAnalyseFile(987654, u"x.pdf", u""), 0);
+    EXPECT_EQ(DPLLastErrorCode(987654), 501);
+    EXPECT_EQ(DPLReleaseLibrary(987654), 0);
+    const int instance = DPLCreateLibrary();
+    ASSERT_GT(instance, 0);
+    EXPECT_EQ(DPLAnalyseFile(instance, nullptr, nullptr), 0);
+    EXPECT_EQ(DPLLastErrorCode(instance), 411);
+    EXPECT_EQ(DPLSetInformation(instance, 1, nullptr), 0);
+    const char16_t* text = DPLGetAnalysisInfo(instance, 0, 0);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(DPLStringResultLength(instance), 0);
+    EXPECT_EQ(DPLReleaseLibrary(instance), 1);
+}
