@@ -4,6 +4,12 @@
 #include "ScriptedDesktop.h"
 #include "TestSupport.h"
 
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -32,4 +38,205 @@ TEST(Frame, EscapeDoesNotClose)
     QTest::keyClick(&page, Qt::Key_Return);
     EXPECT_TRUE(page.isVisible());
     EXPECT_TRUE(TestDesktop().calls.empty());
+}
+
+namespace {
+
+// A bare page with the frame's buttons and the stricter rules of the output pages.
+class RunningAwarePage final : public CWizardPage
+{
+public:
+    explicit RunningAwarePage(CWizardPage* parent)
+        : CWizardPage(parent, FrameRules{true, MB_ICONINFORMATION, true})
+    {
+        AddHelpButton(5, 278);
+        AddBackButton(200, 278);
+        AddNextButton();
+        AddCloseButton();
+    }
+};
+
+CDialogUnits PageUnits()
+{
+    return CDialogUnits(CDialogUnits::DialogFont());
+}
+
+// Presses, moves and releases the left button on a widget; what it ignores reaches its window.
+void Drag(QWidget* from, QPoint by)
+{
+    const QPoint local(from->width() / 2, from->height() / 2);
+    const QPoint global = from->mapToGlobal(local);
+    QMouseEvent press(QEvent::MouseButtonPress, local, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(from, &press);
+    QMouseEvent move(QEvent::MouseMove, local + by, local + by, global + by, Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(from, &move);
+    QMouseEvent release(QEvent::MouseButtonRelease, local + by, local + by, global + by, Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(from, &release);
+}
+
+} // namespace
+
+TEST(Frame, LooksTheSameOnEveryPage)
+{
+    CPelbrookProjDlg page;
+    page.Create();
+    const CDialogUnits units = PageUnits();
+    EXPECT_EQ(page.size(), units.Rect(0, 0, 380, 300).size());
+    EXPECT_EQ(page.minimumSize(), page.maximumSize());
+    EXPECT_TRUE(page.windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_FALSE(page.parentWidget()) << "every page has its own taskbar entry";
+    EXPECT_EQ(page.windowTitle(), kProductTitle);
+    EXPECT_FALSE(Find<QLabel>(&page, QStringLiteral("banner"))->pixmap().isNull());
+    const struct
+    {
+        const char* name;
+        const char* tooltip;
+        QRect place;
+    } buttons[] = {
+        {"m_btnMinimize", "Minimize the application", units.Rect(343, 0, 18, 14)},
+        {"m_btnCaptionClose", "Close the application", units.Rect(361, 0, 18, 14)},
+        {"m_btnHelp", "Help for Varnelo Pelbrook", units.Rect(5, 278, 55, 18)},
+        {"m_btnNext", "Click next to continue the application", units.Rect(260, 278, 55, 18)},
+        {"m_btnClose", "Close the application", units.Rect(320, 278, 55, 18)},
+    };
+    for (const auto& expected : buttons) {
+        auto* button = Find<QPushButton>(&page, QString::fromLatin1(expected.name));
+        ASSERT_NE(button, nullptr) << expected.name;
+        EXPECT_EQ(button->toolTip(), QString::fromLatin1(expected.tooltip)) << expected.name;
+        EXPECT_EQ(button->geometry(), expected.place) << expected.name;
+        EXPECT_FALSE(button->icon().isNull()) << expected.name;
+    }
+    EXPECT_EQ(Find<QPushButton>(&page, QStringLiteral("m_btnBack")), nullptr);
+    const QList<QAction*> menu = page.findChild<QMenu*>(QStringLiteral("m_menuHelp"))->actions();
+    ASSERT_EQ(menu.size(), 2);
+    EXPECT_EQ(menu[0]->text(), QStringLiteral("Help"));
+    EXPECT_EQ(menu[0]->data().toInt(), CWizardPage::kCommandHelp);
+    EXPECT_EQ(menu[1]->text(), QStringLiteral("About"));
+    EXPECT_EQ(menu[1]->data().toInt(), CWizardPage::kCommandAbout);
+}
+
+TEST(Frame, CloseAnsweredYesLogsShowsTheLogPathOpensTheWebPageAndEnds)
+{
+    CPelbrookProjDlg page;
+    page.Create();
+    page.show();
+    QSignalSpy quit(&page, &CWizardPage::quitRequested);
+    TestDesktop().calls.clear();
+    TestDesktop().Answer(IDYES);
+    Find<QPushButton>(&page, QStringLiteral("m_btnCaptionClose"))->click();
+    EXPECT_EQ(quit.count(), 1);
+    EXPECT_TRUE(LogText().endsWith(QStringLiteral("\r\nApplication closed.\r\n")));
+    ASSERT_EQ(TestDesktop().calls.size(), 3u);
+    EXPECT_EQ(TestDesktop().calls[1].text, QStringLiteral("Log file path:\r\n") + theApp.m_strLogPath);
+    EXPECT_EQ(TestDesktop().calls[1].style, MB_ICONINFORMATION);
+    EXPECT_EQ(TestDesktop().calls[1].caption, kProductTitle);
+    EXPECT_EQ(TestDesktop().Opened(), QStringList{kProductWebPage});
+    EXPECT_FALSE(page.isVisible());
+}
+
+TEST(Frame, CloseAnsweredNoOnALaterPageWritesNothing)
+{
+    CPelbrookProjDlg main;
+    main.Create();
+    RunningAwarePage page(&main);
+    page.Create();
+    const QString log = LogText();
+    TestDesktop().Answer(IDNO);
+    Find<QPushButton>(&page, QStringLiteral("m_btnClose"))->click();
+    EXPECT_EQ(LogText(), log);
+    EXPECT_TRUE(TestDesktop().Opened().isEmpty());
+}
+
+TEST(Frame, WithoutALogFileTheCloseSkipsTheLogPathMessage)
+{
+    CPelbrookProjDlg main;
+    main.Create();
+    QFile::remove(theApp.m_strLogPath);
+    TestDesktop().calls.clear();
+    TestDesktop().Answer(IDYES);
+    main.OnBnClickedClose();
+    EXPECT_EQ(TestDesktop().Messages(), QStringList{QStringLiteral("Are you sure to close the application?")});
+    EXPECT_EQ(TestDesktop().Opened(), QStringList{kProductWebPage});
+}
+
+TEST(Frame, APageThatLogsTheLogPathEndsItsLogWithIt)
+{
+    CPelbrookProjDlg main;
+    main.Create();
+    RunningAwarePage page(&main);
+    page.Create();
+    TestDesktop().Answer(IDYES);
+    page.OnBnClickedClose();
+    EXPECT_TRUE(LogText().endsWith(QStringLiteral("Application closed.\r\nLog file path:\r\n") + theApp.m_strLogPath
+                                   + QStringLiteral("\r\n")));
+}
+
+TEST(Frame, PagesThatRefuseWhileRunningOnlyShowTheWaitNotice)
+{
+    CPelbrookProjDlg main;
+    main.Create();
+    RunningAwarePage page(&main);
+    page.Create();
+    page.show();
+    main.hide();
+    const QString log = LogText();
+    theApp.SetRunning(1);
+    TestDesktop().calls.clear();
+    page.OnBnClickedBack();
+    page.OnBnClickedClose();
+    theApp.SetRunning(0);
+    EXPECT_EQ(TestDesktop().Messages(), (QStringList{kWaitForRunning, kWaitForRunning}));
+    for (const DesktopCall& call : TestDesktop().calls)
+        EXPECT_EQ(call.style, MB_ICONINFORMATION);
+    EXPECT_TRUE(page.isVisible());
+    EXPECT_FALSE(main.isVisible());
+    EXPECT_EQ(LogText(), log);
+
+    page.OnBnClickedBack();
+    EXPECT_FALSE(page.isVisible());
+    EXPECT_TRUE(main.isVisible());
+}
+
+TEST(Frame, MinimizeAndTheDismissedHelpMenu)
+{
+    CPelbrookProjDlg page;
+    page.Create();
+    page.show();
+    page.OnBnClickedHelp(0);
+    EXPECT_TRUE(TestDesktop().calls.empty());
+    Find<QPushButton>(&page, QStringLiteral("m_btnMinimize"))->click();
+    EXPECT_TRUE(page.isMinimized());
+}
+
+TEST(Frame, EnterInAnEditNeitherGoesOnNorChangesTheText)
+{
+    const QString pdf = SandboxPath(QStringLiteral("a.pdf"));
+    MakePdf(pdf);
+    CPelbrookProjDlg page;
+    page.Create();
+    page.show();
+    auto* edit = Find<QLineEdit>(&page, QStringLiteral("m_editFilePath"));
+    edit->setText(pdf);
+    QTest::keyClick(edit, Qt::Key_Return);
+    QTest::keyClick(edit, Qt::Key_Enter);
+    QTest::keyClick(edit, Qt::Key_Escape);
+    EXPECT_EQ(edit->text(), pdf);
+    EXPECT_TRUE(page.isVisible());
+    EXPECT_TRUE(theApp.m_vecFileInfo.empty());
+    EXPECT_TRUE(TestDesktop().calls.empty());
+}
+
+TEST(Frame, DraggingTheBannerOrABarePointMovesThePage)
+{
+    CPelbrookProjDlg page;
+    page.Create();
+    page.show();
+    page.move(100, 100);
+    const QPoint start = page.pos();
+    Drag(Find<QLabel>(&page, QStringLiteral("banner")), QPoint(30, 20));
+    EXPECT_EQ(page.pos(), start + QPoint(30, 20));
+    Drag(&page, QPoint(-10, 5));
+    EXPECT_EQ(page.pos(), start + QPoint(20, 25));
 }
