@@ -1,12 +1,18 @@
 // A batch run from the batch output page through the engine to the output
 // folder, each output checked with qpdf and poppler.
 #include "CFileListCtrl.h"
+#include "CMultipleFilesDlg.h"
+#include "CPDFFilePasswordDlg.h"
 #include "CPDFMultipleFileDesPathDlg.h"
 #include "CPelbrookProjApp.h"
+#include "CPelbrookProjDlg.h"
+#include "CSecuritySettingsDlg.h"
 #include "ScriptedDesktop.h"
 #include "TestSupport.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -14,6 +20,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <gtest/gtest.h>
 
 namespace {
@@ -71,6 +78,17 @@ std::map<QString, QString> Info(const QString& title)
             {QStringLiteral("/Producer"), QStringLiteral("Own Producer")},
             {QStringLiteral("/CreationDate"), QStringLiteral("D:20150305090703")},
             {QStringLiteral("/ModDate"), QStringLiteral("D:20160101000000")}};
+}
+
+// The page of type T that the wizard shows now.
+template <typename T>
+T* VisiblePage()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* page = qobject_cast<T*>(widget); page && page->isVisible())
+            return page;
+    }
+    return nullptr;
 }
 
 class BatchRun : public ::testing::Test
@@ -377,4 +395,99 @@ TEST_F(BatchRun, LogOfOnePlainAndOneFailingFileByteForByte)
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     const QByteArray actual = log.readAll();
     EXPECT_EQ(actual, expected) << LogText().toStdString();
+}
+
+TEST(BatchRoad, MainPageToOutputFolder)
+{
+    const QString in = SandboxPath(QStringLiteral("road"));
+    const QString out = SandboxPath(QStringLiteral("road-out"));
+    QDir().mkpath(in + QStringLiteral("/a"));
+    QDir().mkpath(in + QStringLiteral("/b"));
+    QDir().mkpath(out);
+    const QString plain = in + QStringLiteral("/plain.pdf");
+    const QString locked = in + QStringLiteral("/locked.pdf");
+    const QString ownerOnly = in + QStringLiteral("/owner-only.pdf");
+    const QString spoiled = in + QStringLiteral("/spoiled.pdf");
+    const QString reportA = in + QStringLiteral("/a/report.pdf");
+    const QString reportB = in + QStringLiteral("/b/report.pdf");
+    for (const QString& path : {plain, spoiled, reportA, reportB})
+        MakePdf(path, 1, Info(QFileInfo(path).path().section(QLatin1Char('/'), -1) + QLatin1Char('-') +
+                                  QFileInfo(path).baseName()));
+    MakePdf(in + QStringLiteral("/src.pdf"), 1, Info(QStringLiteral("locked")));
+    EncryptPdf(in + QStringLiteral("/src.pdf"), locked, QStringLiteral("open-1"), QStringLiteral("own-1"), 256);
+    EncryptPdf(in + QStringLiteral("/src.pdf"), ownerOnly, QString(), QStringLiteral("own-2"), 128);
+
+    CPelbrookProjDlg main;
+    main.Create();
+    main.show();
+    Find<QRadioButton>(&main, QStringLiteral("m_radioMultipleFiles"))->click();
+    main.OnBnClickedNext();
+
+    auto* listPage = VisiblePage<CMultipleFilesDlg>();
+    ASSERT_NE(listPage, nullptr);
+    TestDesktop().Answer(IDOK);        // the notice before the start
+    TestDesktop().Answer(IDOK, false); // the protected-file question
+    OnNextModalOf<CPDFFilePasswordDlg>([](CPDFFilePasswordDlg* prompt) {
+        Find<QLineEdit>(prompt, QStringLiteral("m_editPassword"))->setText(QStringLiteral("open-1"));
+        prompt->OnBnClickedOk();
+    });
+    TestDesktop().AnswerFiles({plain, locked, ownerOnly, spoiled, reportA, reportB});
+    listPage->OnBnClickedAddFiles();
+    ASSERT_TRUE(WaitFor([] { return !theApp.HasWorker(); }));
+    ASSERT_EQ(listPage->m_listFiles->GetItemCount(), 6);
+    // The file changes on disk after it was listed.
+    QFile::remove(spoiled);
+    MakeDamagedPdf(spoiled);
+    listPage->OnBnClickedNext();
+
+    auto* settings = VisiblePage<CSecuritySettingsDlg>();
+    ASSERT_NE(settings, nullptr);
+    Find<QLineEdit>(settings, QStringLiteral("m_editOwnerPassword"))->setText(kOwner);
+    Find<QCheckBox>(settings, QStringLiteral("m_chkRequireUserPassword"))->click();
+    Find<QLineEdit>(settings, QStringLiteral("m_editUserPassword"))->setText(kUser);
+    Find<QComboBox>(settings, QStringLiteral("m_comboEncryptionLevel"))->setCurrentIndex(1);
+    Find<QCheckBox>(settings, QStringLiteral("m_chkAllowPrinting"))->setChecked(true);
+    settings->OnBnClickedNext();
+
+    auto* page = VisiblePage<CPDFMultipleFileDesPathDlg>();
+    ASSERT_NE(page, nullptr);
+    TestDesktop().AnswerFolder(out);
+    page->OnBnClickedBrowse();
+    page->m_chkDefaultAuthor->click();
+    page->m_editAuthor->setText(QStringLiteral("Road Author"));
+    page->OnBnClickedProtect();
+    ASSERT_TRUE(WaitFor([] { return !theApp.HasWorker(); }));
+    EXPECT_EQ(TestDesktop().Messages().back(), Completion(out, 5, 6));
+    page->OnBnClickedProtect();
+    ASSERT_TRUE(WaitFor([] { return !theApp.HasWorker(); }));
+    EXPECT_EQ(TestDesktop().Messages().back(), Completion(out, 5, 6));
+
+    const std::pair<QString, QString> outputs[] = {
+        {QStringLiteral("VARNELO_plain.pdf"), QStringLiteral("road-plain")},
+        {QStringLiteral("VARNELO_locked.pdf"), QStringLiteral("locked")},
+        {QStringLiteral("VARNELO_owner-only.pdf"), QStringLiteral("locked")},
+        {QStringLiteral("VARNELO_report.pdf"), QStringLiteral("a-report")},
+        {QStringLiteral("VARNELO_0report.pdf"), QStringLiteral("b-report")},
+        {QStringLiteral("VARNELO_0plain.pdf"), QStringLiteral("road-plain")},
+        {QStringLiteral("VARNELO_1report.pdf"), QStringLiteral("a-report")},
+        {QStringLiteral("VARNELO_2report.pdf"), QStringLiteral("b-report")},
+    };
+    for (const auto& [name, title] : outputs) {
+        SCOPED_TRACE(name.toStdString());
+        const QString encryption = ShowEncryption(out + QLatin1Char('/') + name);
+        EXPECT_TRUE(encryption.contains(QStringLiteral("R = 3")));
+        EXPECT_TRUE(encryption.contains(QStringLiteral("User password = User#1")));
+        EXPECT_TRUE(encryption.contains(QStringLiteral("print low resolution: allowed")));
+        const auto info = PdfInfo(out + QLatin1Char('/') + name);
+        EXPECT_EQ(info.at(QStringLiteral("Title")), title);
+        EXPECT_EQ(info.at(QStringLiteral("Author")), QStringLiteral("Road Author"));
+        EXPECT_EQ(info.at(QStringLiteral("Producer")), kProducerText);
+    }
+    EXPECT_EQ(QDir(out).entryList(QDir::Files).size(), 10);
+    EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("/VARNELO_spoiled.pdf")));
+    const QString log = LogText();
+    EXPECT_TRUE(log.contains(spoiled + QStringLiteral("\r\n") + kDamagedText));
+    EXPECT_FALSE(log.contains(QStringLiteral("open-1")));
+    EXPECT_FALSE(log.contains(kUser));
+    EXPECT_FALSE(log.contains(kOwner));
 }
