@@ -84,7 +84,9 @@ std::map<QString, QString> PdfInfo(const QString& path, const QString& userPassw
 QString ShowEncryption(const QString& path, const QString& password)
 {
     QString output;
-    RunTool(QStringLiteral("qpdf"), {QStringLiteral("--show-encryption"), QStringLiteral("--password=") + password, path},
+    RunTool(QStringLiteral("qpdf"),
+            {QStringLiteral("--show-encryption"), QStringLiteral("--show-encryption-key"),
+             QStringLiteral("--password=") + password, path},
             &output);
     return output;
 }
@@ -346,4 +348,223 @@ TEST_F(OutputPage, FailedLoadOrSaveIsReportedAndLeavesNoFile)
         EXPECT_FALSE(QFileInfo::exists(out.m_strOutputPath));
     }
     EXPECT_TRUE(QDir(folder).isEmpty());
+}
+
+namespace {
+
+// Box names of the security page in the order of the permission flags.
+const char* const kPermissionBoxes[8] = {
+    "m_chkAllowPrinting", "m_chkAllowCopying",     "m_chkAllowChanging", "m_chkAllowComments",
+    "m_chkAllowFormFill", "m_chkAllowAccessibility", "m_chkAllowAssembly", "m_chkAllowHighResPrinting",
+};
+enum Tick : unsigned {
+    kPrint = 1, kCopy = 2, kChange = 4, kComments = 8, kFormFill = 16, kAccessibility = 32, kAssembly = 64,
+    kHighRes = 128,
+};
+
+struct Settings
+{
+    QString owner;
+    QString user; // empty: no open password
+    int level;
+    unsigned ticks;
+};
+
+// The whole one-file road, driven from the main page.
+class SingleRoad : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        main.Create();
+        main.show();
+        input = SandboxPath(QStringLiteral("input.pdf"));
+        MakePdf(input, 3,
+                {{QStringLiteral("/Title"), QStringLiteral("Road Title")},
+                 {QStringLiteral("/Author"), QStringLiteral("Road Author")},
+                 {QStringLiteral("/Subject"), QStringLiteral("Road Subject")},
+                 {QStringLiteral("/Keywords"), QStringLiteral("road, words")},
+                 {QStringLiteral("/Creator"), QStringLiteral("Road Creator")},
+                 {QStringLiteral("/Producer"), QStringLiteral("Road Producer")},
+                 {QStringLiteral("/CreationDate"), QStringLiteral("D:20190506070809Z")},
+                 {QStringLiteral("/ModDate"), QStringLiteral("D:20190607080910Z")}});
+        folder = MakeFolder(QStringLiteral("out"));
+    }
+
+    CSecuritySettingsDlg* WalkToSecurityPage(const QString& path)
+    {
+        SetEdit(&main, "m_editFilePath", path);
+        main.OnBnClickedNext();
+        auto* details = VisiblePage<CPDFFileInfoDlg>();
+        if (!details)
+            return nullptr;
+        details->OnBnClickedNext();
+        return VisiblePage<CSecuritySettingsDlg>();
+    }
+
+    static CPDFDestinationPathDlg* ApplySettings(CSecuritySettingsDlg* page, const Settings& s)
+    {
+        SetEdit(page, "m_editOwnerPassword", s.owner);
+        auto* requireUser = Find<QCheckBox>(page, QStringLiteral("m_chkRequireUserPassword"));
+        requireUser->setChecked(!s.user.isEmpty());
+        page->OnBnClickedRequireUserPassword();
+        SetEdit(page, "m_editUserPassword", s.user);
+        Find<QComboBox>(page, QStringLiteral("m_comboEncryptionLevel"))->setCurrentIndex(s.level);
+        page->OnCbnSelchangeEncryptionLevel();
+        for (int i = 0; i < 8; ++i)
+            Find<QCheckBox>(page, QLatin1String(kPermissionBoxes[i]))->setChecked(s.ticks & (1u << i));
+        page->OnBnClickedNext();
+        return VisiblePage<CPDFDestinationPathDlg>();
+    }
+
+    CPelbrookProjDlg main;
+    QString input;
+    QString folder;
+};
+
+// The P value a reader sees: the granted bits, and every reserved bit as the
+// standard sets it (bits 9 to 12 unused, hence set, at revision 2; the
+// 256-bit handlers always grant accessibility).
+qint32 ExpectedP(int level, unsigned granted)
+{
+    const int bit[8] = {3, 5, 4, 6, 9, 10, 11, 12};
+    quint32 value = level == 0 ? 0xFFFFFFC0u : 0xFFFFF0C0u;
+    if (level >= 3)
+        value |= 1u << 9;
+    for (int i = 0; i < 8; ++i)
+        if (granted & (1u << i))
+            value |= 1u << (bit[i] - 1);
+    // High-resolution printing is printing at full quality.
+    if (granted & kHighRes)
+        value |= 1u << 2;
+    return static_cast<qint32>(value);
+}
+
+} // namespace
+
+TEST_F(SingleRoad, EveryStrengthAndPermissionSetReachesTheFile)
+{
+    struct Case
+    {
+        Settings settings;
+        unsigned granted; // what the level admits of the ticks
+        const char* revision;
+        int keyBits;
+        const char* method; // empty for RC4, which qpdf does not name
+        const char* popplerAlgorithm;
+    };
+    const Case cases[] = {
+        {{"own-0", "usr-0", 0, kPrint | kCopy | kFormFill}, kPrint | kCopy, "2", 40, "", "RC4"},
+        {{"own-1", "", 1, kChange | kComments | kFormFill | kAssembly}, kChange | kComments | kFormFill | kAssembly,
+         "3", 128, "", "RC4"},
+        {{"own-2", "usr-2", 2, 0xFF}, 0xFF, "4", 128, "AESv2", "AES"},
+        {{"own-3", "usr-3", 3, kPrint | kHighRes | kFormFill}, kPrint | kHighRes, "5", 256, "AESv3", "AES-256"},
+        {{"own-4", "", 4, kCopy | kAccessibility | kHighRes}, kCopy | kHighRes, "6", 256, "AESv3", "AES-256"},
+        {{"own-5", "usr-5", 4, 0}, 0, "6", 256, "AESv3", "AES-256"},
+    };
+    CSecuritySettingsDlg* security = WalkToSecurityPage(input);
+    ASSERT_NE(security, nullptr);
+    int n = 0;
+    for (const Case& c : cases) {
+        const Settings& s = c.settings;
+        SCOPED_TRACE(s.level);
+        CPDFDestinationPathDlg* out = ApplySettings(security, s);
+        ASSERT_NE(out, nullptr);
+        SetEdit(out, "m_editOutputFolder", folder);
+        SetEdit(out, "m_editOutputFileName", QStringLiteral("case%1").arg(++n));
+        ProtectAndWait(out);
+        const QString output = out->m_strOutputPath;
+        ASSERT_EQ(output, folder + QStringLiteral("/case%1.pdf").arg(n));
+        EXPECT_EQ(Status(out), kCompleted);
+
+        const QString shown = ShowEncryption(output, s.owner);
+        EXPECT_TRUE(shown.contains(QStringLiteral("R = %1\n").arg(QLatin1String(c.revision)))) << shown.toStdString();
+        EXPECT_TRUE(shown.contains(QStringLiteral("P = %1\n").arg(ExpectedP(s.level, c.granted))))
+            << shown.toStdString();
+        EXPECT_TRUE(shown.contains(QStringLiteral("Supplied password is owner password")));
+        if (*c.method)
+            EXPECT_TRUE(shown.contains(QStringLiteral("stream encryption method: %1\n").arg(QLatin1String(c.method))));
+        else
+            EXPECT_FALSE(shown.contains(QStringLiteral("encryption method")));
+        const auto key = QRegularExpression(QStringLiteral("Encryption key = ([0-9a-f]+)")).match(shown);
+        EXPECT_EQ(key.captured(1).size() * 4, c.keyBits);
+
+        if (s.user.isEmpty()) {
+            EXPECT_TRUE(QpdfOpens(output, QString())) << "no open password";
+        } else {
+            EXPECT_TRUE(ShowEncryption(output, s.user).contains(QStringLiteral("Supplied password is user password")));
+            EXPECT_FALSE(QpdfOpens(output, QString()));
+            EXPECT_FALSE(QpdfOpens(output, s.user + QStringLiteral("x")));
+            EXPECT_TRUE(PdfInfo(output, QStringLiteral("wrong")).empty());
+        }
+        auto info = PdfInfo(output, s.user.isEmpty() ? QString() : s.user);
+        const auto yesNo = [&](unsigned tick) { return (c.granted & tick) ? "yes" : "no"; };
+        EXPECT_EQ(info[QStringLiteral("Encrypted")],
+                  QStringLiteral("yes (print:%1 copy:%2 change:%3 addNotes:%4 algorithm:%5)")
+                      .arg(QLatin1String((c.granted & (kPrint | kHighRes)) ? "yes" : "no"),
+                           QLatin1String(yesNo(kCopy)), QLatin1String(yesNo(kChange)),
+                           QLatin1String(yesNo(kComments)), QLatin1String(c.popplerAlgorithm)));
+        EXPECT_EQ(info[QStringLiteral("Title")], QStringLiteral("Road Title"));
+        EXPECT_EQ(info[QStringLiteral("Author")], QStringLiteral("Road Author"));
+        EXPECT_EQ(info[QStringLiteral("Subject")], QStringLiteral("Road Subject"));
+        EXPECT_EQ(info[QStringLiteral("Keywords")], QStringLiteral("road, words"));
+        EXPECT_EQ(info[QStringLiteral("Creator")], QStringLiteral("Road Creator"));
+        EXPECT_EQ(info[QStringLiteral("Producer")], kProducerText);
+        EXPECT_EQ(info[QStringLiteral("CreationDate")], QStringLiteral("D:20190506070809Z"));
+        EXPECT_EQ(info[QStringLiteral("ModDate")], QStringLiteral("D:20190607080910Z"));
+        EXPECT_EQ(info[QStringLiteral("Pages")], QStringLiteral("3"));
+        EXPECT_TRUE(LogText().contains(QStringLiteral("Encryption Level: ")
+                                       + CSecuritySettingsDlg::kLevelTexts[s.level] + QStringLiteral("\r\n")));
+
+        out->OnBnClickedBack();
+        ASSERT_EQ(VisiblePage<CSecuritySettingsDlg>(), security);
+    }
+}
+
+TEST_F(SingleRoad, EncryptedInputIsLoadedFromItsWorkCopy)
+{
+    const QString locked = SandboxPath(QStringLiteral("locked.pdf"));
+    EncryptPdf(input, locked, QStringLiteral("old-open"), QStringLiteral("old-owner"), 256);
+    OnNextModalOf<CPDFFilePasswordDlg>([](CPDFFilePasswordDlg* prompt) {
+        Find<QLineEdit>(prompt, QStringLiteral("m_editPassword"))->setText(QStringLiteral("old-open"));
+        prompt->OnBnClickedOk();
+    });
+    CSecuritySettingsDlg* security = WalkToSecurityPage(locked);
+    ASSERT_NE(security, nullptr);
+    CPDFDestinationPathDlg* out = ApplySettings(security, {QStringLiteral("new-owner"), QStringLiteral("new-open"), 2, kPrint});
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(out->m_bEncrypted, 1);
+    EXPECT_EQ(out->m_strPassword, QStringLiteral("old-open"));
+    EXPECT_NE(out->m_strSourcePath, locked);
+    EXPECT_TRUE(out->m_strSourcePath.startsWith(theApp.GetTempFolder())) << out->m_strSourcePath.toStdString();
+    EXPECT_TRUE(QFileInfo(out->m_strSourcePath).isFile());
+
+    SetEdit(out, "m_editOutputFolder", folder);
+    ProtectAndWait(out);
+    const QString output = folder + QStringLiteral("/Resultant.pdf");
+    EXPECT_EQ(Status(out), kCompleted);
+    EXPECT_FALSE(QpdfOpens(output, QStringLiteral("old-open")));
+    EXPECT_TRUE(ShowEncryption(output, QStringLiteral("new-owner")).contains(QStringLiteral("owner password")));
+    QString text;
+    EXPECT_EQ(RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-upw"), QStringLiteral("new-open"), output,
+                                                    QStringLiteral("-")}, &text), 0);
+    EXPECT_TRUE(text.contains(QStringLiteral("Page 3")));
+    EXPECT_EQ(PdfInfo(output, QStringLiteral("new-open"))[QStringLiteral("Title")], QStringLiteral("Road Title"));
+}
+
+TEST_F(SingleRoad, AnExistingOutputNameGetsZeroThenOneInFront)
+{
+    CSecuritySettingsDlg* security = WalkToSecurityPage(input);
+    ASSERT_NE(security, nullptr);
+    CPDFDestinationPathDlg* out = ApplySettings(security, {QStringLiteral("owner"), QString(), 4, kPrint});
+    ASSERT_NE(out, nullptr);
+    SetEdit(out, "m_editOutputFolder", folder);
+    QStringList outputs;
+    for (int run = 0; run < 3; ++run) {
+        ProtectAndWait(out);
+        outputs << QFileInfo(out->m_strOutputPath).fileName();
+        EXPECT_TRUE(QpdfOpens(out->m_strOutputPath, QStringLiteral("owner")));
+    }
+    EXPECT_EQ(outputs, (QStringList{"Resultant.pdf", "0Resultant.pdf", "1Resultant.pdf"}));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 3);
 }
