@@ -1,0 +1,352 @@
+// The application object: start-up, start values and the shared services.
+#include "CPelbrookProjApp.h"
+#include "CSingleInstanceGuard.h"
+#include "ScriptedDesktop.h"
+#include "TestSupport.h"
+#include "guard/GuardHolder.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStyle>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// Texts read as texts in failure messages.
+static void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+// A test that needs fresh globals (the single-instance lock, theApp) runs its
+// own body again in a new process of the given program; the body tells the
+// two apart with InFreshProcess().
+bool InFreshProcess()
+{
+    return qEnvironmentVariableIsSet("PELBROOK_FRESH_PROCESS");
+}
+
+int RunInFreshProcess(const QString& expect, const QString& program = QCoreApplication::applicationFilePath())
+{
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PELBROOK_FRESH_PROCESS"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("PELBROOK_EXPECT"), expect);
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, {QStringLiteral("--gtest_filter=%1.%2").arg(test->test_suite_name(), test->name())});
+    process.waitForFinished(120000);
+    const QByteArray output = process.readAll();
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0 || !output.contains("[  PASSED  ] 1 test"))
+        ADD_FAILURE() << "fresh process (" << expect.toStdString() << ") failed:\n" << output.toStdString();
+    return process.exitCode();
+}
+
+mode_t ModeOf(const QString& path)
+{
+    struct stat info {};
+    lstat(QFile::encodeName(path).constData(), &info);
+    return info.st_mode & 07777;
+}
+
+void WriteFile(const QString& path, const QByteArray& content = "content")
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString UsualTempFolder()
+{
+    return QDir::tempPath() + QStringLiteral("/VarneloPelbrookTmp");
+}
+
+// The desktop's answer to "what opens a compiled help file": a viewer of our
+// own, or nothing at all.
+void UseHelpViewer(bool present)
+{
+    for (const char* name : {"XDG_CURRENT_DESKTOP", "XDG_SESSION_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION",
+                             "KDE_SESSION_VERSION", "GNOME_DESKTOP_SESSION_ID", "MATE_DESKTOP_SESSION_ID"})
+        qunsetenv(name);
+    const QString empty = SandboxPath(QStringLiteral("xdg-empty"));
+    QDir().mkpath(empty);
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_DIRS"})
+        qputenv(name, QFile::encodeName(empty));
+    const QString viewer = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/applications/pelbrook-test-viewer.desktop");
+    if (present)
+        WriteFile(viewer, "[Desktop Entry]\nType=Application\nName=Viewer\nExec=true %f\nMimeType=application/vnd.ms-htmlhelp;\n");
+    else
+        QFile::remove(viewer);
+}
+
+} // namespace
+
+TEST(AppObject, FreshObjectHoldsTheStartValues)
+{
+    CPelbrookProjApp app;
+    EXPECT_EQ(app.IsRunning(), 0);
+    EXPECT_EQ(app.m_nMode, 1);
+    EXPECT_EQ(app.GetFileListCtrl(), nullptr);
+    EXPECT_EQ(app.m_nEncryptionLevel, 0);
+    for (const int flag : {app.m_bAllowPrinting, app.m_bAllowCopying, app.m_bAllowChanging, app.m_bAllowComments,
+                           app.m_bAllowFormFill, app.m_bAllowAccessibility, app.m_bAllowAssembly,
+                           app.m_bAllowHighResPrinting})
+        EXPECT_EQ(flag, 0);
+    for (const QString* text : {&app.m_strInputPath, &app.m_strOwnerPassword, &app.m_strUserPassword,
+                                &app.m_strOpenPassword, &app.m_strLogPath})
+        EXPECT_TRUE(text->isEmpty());
+    EXPECT_TRUE(app.m_vecFileInfo.empty());
+    EXPECT_FALSE(app.m_fileLog.IsOpen());
+    EXPECT_FALSE(app.m_bRanMainPage);
+
+    app.SetRunning(1);
+    EXPECT_EQ(app.IsRunning(), 1);
+    app.SetRunning(0);
+    EXPECT_EQ(app.IsRunning(), 0);
+}
+
+TEST(AppObject, ErrorTextOfEveryEngineCode)
+{
+    const std::pair<int, const char*> table[] = {
+        {101, "The Strength parameter passed to the Encrypt function was invalid."},
+        {102, "The Permissions parameter passed to the Encrypt function was invalid. Use the EncodePermissions "
+              "function to construct a value for this parameter."},
+        {103, "The Encrypt function was used on a document that was already encrypted."},
+        {104, "The Encrypt function failed for an unknown reason."},
+        {201, "The SetInformation function failed because the document is encrypted."},
+        {202, "The Key parameter passed to the SetInformation function was out of range."},
+        {301, "An invalid combination of barcode and option was sent to the DrawBarcode function."},
+        {302, "Non-numeric characters were sent to DrawBarcode using EAN-13."},
+        {303, "The EAN-13 barcode has an invalid checksum character."},
+        {401, "Could not open input file"},
+        {402, "Output file already exists and could not be deleted."},
+        {403, "Could not open output file."},
+        {404, "Invalid password."},
+        {405, "Document is not encrypted."},
+        {406, "Document is already encrypted."},
+        {407, "Invalid encryption strength."},
+        {408, "Invalid permissions."},
+        {409, "Invalid file structure, file is damaged."},
+        {410, "One of the input files is encrypted."},
+        {411, "File not found."},
+        {412, "Invalid page range list."},
+        {501, "The specified FileHandle was invalid."},
+        {0, ""},
+        {-404, ""},
+        {100, ""},
+        {105, ""},
+        {413, ""},
+        {500, ""},
+        {502, ""},
+    };
+    for (const auto& [code, text] : table)
+        EXPECT_EQ(theApp.GetErrorText(code), QString::fromLatin1(text)) << "code " << code;
+}
+
+TEST(Startup, SecondInstanceIsRefusedAndAStartAfterAKilledHolderRuns)
+{
+    if (InFreshProcess()) {
+        const bool refused = qEnvironmentVariable("PELBROOK_EXPECT") == QLatin1String("refused");
+        qputenv("TMPDIR", qgetenv("PELBROOK_WORK_TMP"));
+        WriteFile(theApp.GetTempFolder() + QStringLiteral("work copy.pdf"));
+        bool pageMade = false;
+        theApp.InitInstance([&pageMade] {
+            pageMade = true;
+            auto page = std::make_unique<QDialog>();
+            QTimer::singleShot(0, page.get(), [page = page.get()] {
+                EXPECT_EQ(QApplication::activeModalWidget(), page);
+                theApp.m_bRanMainPage = true; // what the main page does when it starts
+                page->done(0);
+            });
+            return page;
+        });
+        EXPECT_EQ(QApplication::style()->name().toLower(), QStringLiteral("fusion"));
+        EXPECT_LT(QApplication::palette().color(QPalette::Window).lightness(), 80);
+        EXPECT_GT(QApplication::palette().color(QPalette::WindowText).lightness(), 180);
+        EXPECT_EQ(pageMade, !refused);
+        EXPECT_EQ(g_instanceGuard.m_dwLastError, refused ? 183u : 0u);
+        if (refused) {
+            ASSERT_EQ(TestDesktop().calls.size(), 1u);
+            EXPECT_EQ(TestDesktop().calls[0].text, QStringLiteral("Another instance of application is already running"));
+            EXPECT_EQ(TestDesktop().calls[0].caption, QStringLiteral("Varnelo Pelbrook v3.0"));
+            EXPECT_EQ(TestDesktop().calls[0].style, MB_ICONINFORMATION);
+        } else {
+            EXPECT_TRUE(TestDesktop().calls.empty());
+        }
+        return;
+    }
+    UsePrivateRuntimeFolder();
+    const QString work = SandboxPath(QStringLiteral("work"));
+    QDir().mkpath(work);
+    qputenv("PELBROOK_WORK_TMP", QFile::encodeName(work));
+    const QString workCopy = work + QStringLiteral("/VarneloPelbrookTmp/work copy.pdf");
+
+    GuardHolder first;
+    ASSERT_EQ(first.Answer(), QStringLiteral("held 0"));
+    RunInFreshProcess(QStringLiteral("refused"));
+    // The refused instance leaves the running one's work copies alone, even at its end.
+    EXPECT_TRUE(QFileInfo::exists(workCopy));
+
+    first.Kill();
+    RunInFreshProcess(QStringLiteral("runs"));
+    // The instance that ran the main page empties the folder at its end.
+    EXPECT_FALSE(QFileInfo::exists(work + QStringLiteral("/VarneloPelbrookTmp")));
+}
+
+TEST(TempFolder, CreatedPrivateOnceAndTheSamePathEveryTime)
+{
+    const QString folder = theApp.GetTempFolder();
+    EXPECT_EQ(folder, UsualTempFolder() + QLatin1Char('/'));
+    EXPECT_EQ(theApp.GetTempFolder(), folder);
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_EQ(ModeOf(UsualTempFolder()), 0700u);
+
+    // A folder of this user left open to others is closed before use.
+    ASSERT_EQ(chmod(QFile::encodeName(UsualTempFolder()).constData(), 0777), 0);
+    EXPECT_EQ(theApp.GetTempFolder(), folder);
+    EXPECT_EQ(ModeOf(UsualTempFolder()), 0700u);
+}
+
+TEST(TempFolder, ClearRemovesNestedFoldersButNoLinkTarget)
+{
+    const QString folder = theApp.GetTempFolder();
+    WriteFile(folder + QStringLiteral("Tmp1A.pdf"));
+    WriteFile(folder + QStringLiteral(".hidden"));
+    WriteFile(folder + QStringLiteral("one/two/three/deep.pdf"));
+    WriteFile(folder + QStringLiteral("one/.hidden/file"));
+    QDir().mkpath(folder + QStringLiteral("empty/inner"));
+    const QString outside = SandboxPath(QStringLiteral("outside"));
+    WriteFile(outside + QStringLiteral("/keep.pdf"), "outside");
+    ASSERT_TRUE(QFile::link(outside, folder + QStringLiteral("one/link to folder")));
+    ASSERT_TRUE(QFile::link(outside + QStringLiteral("/keep.pdf"), folder + QStringLiteral("link to file")));
+    ASSERT_TRUE(QFile::link(outside + QStringLiteral("/gone"), folder + QStringLiteral("dangling link")));
+
+    theApp.ClearTempFolder();
+    EXPECT_FALSE(QFileInfo::exists(UsualTempFolder()));
+    EXPECT_FALSE(QFileInfo(UsualTempFolder()).isSymLink());
+    EXPECT_EQ(ReadAll(outside + QStringLiteral("/keep.pdf")), QByteArray("outside"));
+
+    EXPECT_EQ(theApp.GetTempFolder(), folder);
+    EXPECT_TRUE(QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+}
+
+TEST(TempFolder, PlantedLinkOrForeignFolderIsNotUsed)
+{
+    const QString outside = SandboxPath(QStringLiteral("outside"));
+    WriteFile(outside + QStringLiteral("/keep.pdf"), "outside");
+    const struct
+    {
+        const char* what;
+        std::function<bool()> plant;
+    } cases[] = {
+        {"link", [&] { return QFile::link(outside, UsualTempFolder()); }},
+        {"foreign folder",
+         [&] {
+             const QByteArray path = QFile::encodeName(UsualTempFolder());
+             return mkdir(path.constData(), 0777) == 0 && chmod(path.constData(), 0777) == 0
+                 && chown(path.constData(), 4242, 4242) == 0;
+         }},
+    };
+    if (geteuid() != 0)
+        GTEST_SKIP() << "giving a folder to another user needs root";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CPelbrookProjApp app;
+        ASSERT_TRUE(c.plant());
+        WriteFile(UsualTempFolder() + QStringLiteral("/planted.pdf"), "planted");
+
+        const QString folder = app.GetTempFolder();
+        EXPECT_NE(QFileInfo(folder).canonicalFilePath(), QFileInfo(UsualTempFolder()).canonicalFilePath());
+        EXPECT_TRUE(folder.startsWith(UsualTempFolder() + QLatin1Char('-'))) << folder.toStdString();
+        EXPECT_EQ(ModeOf(folder), 0700u);
+        EXPECT_EQ(app.GetTempFolder(), folder);
+
+        WriteFile(folder + QStringLiteral("Tmp1A.pdf"));
+        app.ClearTempFolder();
+        EXPECT_FALSE(QFileInfo::exists(folder));
+        EXPECT_EQ(ReadAll(UsualTempFolder() + QStringLiteral("/planted.pdf")), QByteArray("planted"));
+        EXPECT_EQ(ReadAll(outside + QStringLiteral("/keep.pdf")), QByteArray("outside"));
+
+        if (!QFile::remove(UsualTempFolder()))
+            QDir(UsualTempFolder()).removeRecursively();
+        QFile::remove(outside + QStringLiteral("/planted.pdf"));
+    }
+}
+
+TEST(TempFolder, OnlyTheInstanceThatRanTheMainPageClearsItAtItsEnd)
+{
+    for (const bool ranMainPage : {false, true}) {
+        {
+            CPelbrookProjApp app;
+            app.m_bRanMainPage = ranMainPage;
+            WriteFile(app.GetTempFolder() + QStringLiteral("work copy.pdf"));
+            ASSERT_TRUE(app.CreateLog());
+        }
+        EXPECT_EQ(QFileInfo::exists(UsualTempFolder() + QStringLiteral("/work copy.pdf")), !ranMainPage);
+        EXPECT_EQ(QFileInfo::exists(UsualTempFolder()), !ranMainPage);
+    }
+}
+
+TEST(Help, FileIsBuiltBesideTheProgram)
+{
+    const QString folder = QCoreApplication::applicationDirPath();
+    EXPECT_TRUE(ReadAll(folder + QStringLiteral("/Varnelo Pelbrook.chm")).startsWith("ITSF"));
+    EXPECT_TRUE(ReadAll(folder + QStringLiteral("/help/index.html")).contains("Security settings"));
+}
+
+TEST(Help, OpensWithTheDesktopsViewerOrElseInTheBrowser)
+{
+    const QString folder = QCoreApplication::applicationDirPath();
+    UseHelpViewer(false);
+    theApp.OpenHelpFile();
+    UseHelpViewer(true);
+    theApp.OpenHelpFile();
+    EXPECT_EQ(TestDesktop().Opened(),
+              QStringList({folder + QStringLiteral("/help/index.html"), folder + QStringLiteral("/Varnelo Pelbrook.chm")}));
+    EXPECT_TRUE(TestDesktop().Messages().isEmpty());
+}
+
+TEST(Help, MissingFileGivesTheMessageAndAFileBesideTheProgramIsFound)
+{
+    if (InFreshProcess()) {
+        UseHelpViewer(true);
+        theApp.OpenHelpFile();
+        if (qEnvironmentVariable("PELBROOK_EXPECT") == QLatin1String("missing")) {
+            ASSERT_EQ(TestDesktop().calls.size(), 1u);
+            EXPECT_EQ(TestDesktop().calls[0].text,
+                      QStringLiteral("Varnelo Pelbrook help file not found, please re-install the software."));
+            EXPECT_EQ(TestDesktop().calls[0].caption, QStringLiteral("Varnelo Pelbrook v3.0"));
+            EXPECT_EQ(TestDesktop().calls[0].style, MB_ICONINFORMATION);
+        } else {
+            EXPECT_EQ(TestDesktop().Opened(),
+                      QStringList({QCoreApplication::applicationDirPath() + QStringLiteral("/Varnelo Pelbrook.chm")}));
+        }
+        return;
+    }
+    // A copy of this program in a folder whose name holds the program's own name.
+    const QFileInfo self(QCoreApplication::applicationFilePath());
+    const QString folder = SandboxPath(self.fileName() + QStringLiteral(" copy of ") + self.fileName());
+    QDir().mkpath(folder);
+    const QString copy = folder + QLatin1Char('/') + self.fileName();
+    ASSERT_TRUE(QFile::copy(self.filePath(), copy));
+
+    RunInFreshProcess(QStringLiteral("missing"), copy);
+    ASSERT_TRUE(QFile::copy(self.absolutePath() + QStringLiteral("/Varnelo Pelbrook.chm"),
+                            folder + QStringLiteral("/Varnelo Pelbrook.chm")));
+    RunInFreshProcess(QStringLiteral("found"), copy);
+}
