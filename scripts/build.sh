@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Configures and builds everything into build/.
+# Installs what is missing, then configures and builds into build/: every
+# target, or only the targets named as arguments.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)"
+targets=()
+for target in "$@"; do targets+=(--target "$target"); done
+cmake --build build -j"$(nproc)" "${targets[@]}"

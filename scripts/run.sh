@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Sets up, builds and starts the program.
+# Installs what is missing, builds the program and starts it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/build.sh
+bash scripts/build.sh pelbrook
 exec build/bin/pelbrook
