@@ -1,9 +1,13 @@
 // The page frame shared by every page.
+#include "CPDFFileInfoDlg.h"
+#include "CPDFFilePasswordDlg.h"
 #include "CPelbrookProjApp.h"
 #include "CPelbrookProjDlg.h"
+#include "CVarneloAboutDlg.h"
 #include "ScriptedDesktop.h"
 #include "TestSupport.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
@@ -239,4 +243,37 @@ TEST(Frame, DraggingTheBannerOrABarePointMovesThePage)
     EXPECT_EQ(page.pos(), start + QPoint(30, 20));
     Drag(&page, QPoint(-10, 5));
     EXPECT_EQ(page.pos(), start + QPoint(20, 25));
+}
+
+namespace {
+
+// The controls that the window shows under the mouse at their centres: none may be covered by a frame or label.
+QStringList CoveredControls(QWidget* window)
+{
+    QStringList covered;
+    for (QWidget* control : window->findChildren<QWidget*>()) {
+        if (!qobject_cast<QAbstractButton*>(control) && !qobject_cast<QLineEdit*>(control))
+            continue;
+        const QPoint centre = control->mapTo(window, control->rect().center());
+        QWidget* hit = window->childAt(centre);
+        if (hit != control && !control->isAncestorOf(hit))
+            covered << control->objectName() + QStringLiteral(" under ") + (hit ? hit->metaObject()->className() : "nothing");
+    }
+    return covered;
+}
+
+} // namespace
+
+TEST(Frame, EveryControlTakesTheMouse)
+{
+    CPelbrookProjDlg main;
+    main.Create();
+    EXPECT_TRUE(CoveredControls(&main).isEmpty()) << CoveredControls(&main).join(u',').toStdString();
+    CPDFFileInfoDlg details(&main);
+    details.Create();
+    EXPECT_TRUE(CoveredControls(&details).isEmpty()) << CoveredControls(&details).join(u',').toStdString();
+    CPDFFilePasswordDlg prompt(QStringLiteral("x.pdf"));
+    EXPECT_TRUE(CoveredControls(&prompt).isEmpty()) << CoveredControls(&prompt).join(u',').toStdString();
+    CVarneloAboutDlg about;
+    EXPECT_TRUE(CoveredControls(&about).isEmpty()) << CoveredControls(&about).join(u',').toStdString();
 }

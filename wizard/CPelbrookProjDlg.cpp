@@ -44,14 +44,17 @@ CPelbrookProjDlg::CPelbrookProjDlg(CWizardPage* parent)
     m_editFilePath->setObjectName(QStringLiteral("m_editFilePath"));
     m_editFilePath->setEnabled(false);
     Place(m_editFilePath, 16, 142, 323, 14);
-    Place(new QGroupBox(this), 10, 128, 360, 36);
+    // The frames stay beneath the controls they surround, so those take the mouse.
+    auto* singleFrame = new QGroupBox(this);
+    Place(singleFrame, 10, 128, 360, 36);
+    singleFrame->lower();
     m_radioSingleFile = MakeChoice(this, QStringLiteral("m_radioSingleFile"), QStringLiteral("Select single PDF file path:"));
     Place(m_radioSingleFile, 15, 127, 101, 10);
     m_radioMultipleFiles = MakeChoice(this, QStringLiteral("m_radioMultipleFiles"), QStringLiteral("Select mutiple PDF Files"));
     Place(m_radioMultipleFiles, 15, 179, 91, 10);
     auto* severalFrame = new QGroupBox(this);
     Place(severalFrame, 10, 168, 360, 30);
-    severalFrame->stackUnder(m_radioMultipleFiles);
+    severalFrame->lower();
 
     connect(m_radioSingleFile, &QRadioButton::clicked, this, &CPelbrookProjDlg::OnBnClickedSingleFile);
     connect(m_radioMultipleFiles, &QRadioButton::clicked, this, &CPelbrookProjDlg::OnBnClickedMultipleFiles);
