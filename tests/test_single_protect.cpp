@@ -205,6 +205,39 @@ TEST_F(OutputPage, ProtectRefusesAMissingFolderOrNameAndChangesNothing)
     EXPECT_TRUE(QDir(folder).isEmpty());
 }
 
+TEST_F(OutputPage, BrowseTakesOnlyAnExistingFolderTrimmed)
+{
+    SetEdit(&Page(), "m_editOutputFolder", QStringLiteral("typed"));
+    const QString file = SandboxPath(QStringLiteral("a-file.pdf"));
+    MakePdf(file);
+    for (const QString& picked : {QString(), file, folder + QStringLiteral("/missing")}) {
+        TestDesktop().AnswerFolder(picked);
+        Page().OnBnClickedBrowse();
+        EXPECT_EQ(EditText(&Page(), "m_editOutputFolder"), QStringLiteral("typed")) << picked.toStdString();
+    }
+    TestDesktop().AnswerFolder(QStringLiteral("  ") + folder + QStringLiteral(" "));
+    Page().OnBnClickedBrowse();
+    EXPECT_EQ(EditText(&Page(), "m_editOutputFolder"), folder);
+    ASSERT_FALSE(TestDesktop().calls.empty());
+    EXPECT_EQ(TestDesktop().calls.back().text, QStringLiteral("Select location to save file(s)."));
+
+    theApp.SetRunning(1);
+    TestDesktop().calls.clear();
+    Page().OnBnClickedBrowse();
+    EXPECT_EQ(TestDesktop().Messages(), QStringList{kWaitForRunning});
+    theApp.SetRunning(0);
+}
+
+TEST_F(OutputPage, CloseWritesTheLogPathIntoTheLog)
+{
+    Page();
+    TestDesktop().Answer(IDYES);
+    Page().OnBnClickedClose();
+    EXPECT_TRUE(LogText().endsWith(QStringLiteral("Application closed.\r\nLog file path:\r\n") + theApp.m_strLogPath
+                                   + QStringLiteral("\r\n")));
+    EXPECT_TRUE(TestDesktop().Messages().contains(QStringLiteral("Log file path:\r\n") + theApp.m_strLogPath));
+}
+
 TEST_F(OutputPage, OutputPathAddsTheExtensionAndNeverOverwrites)
 {
     struct Case
@@ -314,19 +347,23 @@ TEST_F(OutputPage, PageIsBusyFromProtectUntilTheCompletionBoxIsClosed)
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("Resultant.pdf")});
 }
 
-TEST_F(OutputPage, FailedLoadOrSaveIsReportedAndLeavesNoFile)
+TEST_F(OutputPage, FailedLoadEncryptionOrSaveIsReportedAndLeavesNoFile)
 {
     const QString damaged = SandboxPath(QStringLiteral("damaged.pdf"));
     MakeDamagedPdf(damaged);
     const QString notAFolder = SandboxPath(QStringLiteral("plain-file"));
     MakePdf(notAFolder);
-    struct Case { QString source; QString folder; QString failedPath; };
+    struct Case { QString source; QString folder; QString owner; QString failedPath; };
     const Case cases[] = {
-        {damaged, folder, damaged},
-        {input, notAFolder, notAFolder + QStringLiteral("/Resultant.pdf")},
+        {damaged, folder, QStringLiteral("owner"), damaged},
+        // RC4 passwords are Latin-1 text: these letters cannot be encrypted with.
+        {input, folder, QStringLiteral("\u5bc6\u7801"), folder + QStringLiteral("/Resultant.pdf")},
+        {input, notAFolder, QStringLiteral("owner"), notAFolder + QStringLiteral("/Resultant.pdf")},
     };
+    theApp.m_nEncryptionLevel = 1;
     for (const Case& c : cases) {
         TestDesktop().calls.clear();
+        theApp.m_strOwnerPassword = c.owner;
         theApp.m_vecFileInfo = {RecordOf(c.source)};
         CPDFDestinationPathDlg out(nullptr);
         out.Create();
