@@ -196,6 +196,14 @@ TEST(Log, FailedWriteIsReportedOnceAndTheWorkerStillEnds)
     std::signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{rlim_t(QFileInfo(theApp.m_strLogPath).size() + 10), RLIM_INFINITY};
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    struct Unlimit
+    {
+        ~Unlimit()
+        {
+            const rlimit none{RLIM_INFINITY, RLIM_INFINITY};
+            setrlimit(RLIMIT_FSIZE, &none);
+        }
+    } unlimit;
 
     theApp.StartWorker([] {
         theApp.SetRunning(1);
