@@ -112,6 +112,10 @@ CFileListCtrl::CFileListCtrl(QWidget* parent) : QTableView(parent), m_model(new 
     bold.setPixelSize(13);
     bold.setBold(true);
     horizontalHeader()->setFont(bold);
+
+    m_repaintTimer.setSingleShot(true);
+    m_repaintTimer.setInterval(40);
+    connect(&m_repaintTimer, &QTimer::timeout, this, [this] { viewport()->setUpdatesEnabled(true); });
 }
 
 CFileListCtrl::~CFileListCtrl() = default;
@@ -134,6 +138,7 @@ QString CFileListCtrl::GetPassword(int row) const
 void CFileListCtrl::AppendRow(const QString& path, const QString& password)
 {
     m_model->Append(path, password);
+    DeferRepaint();
 }
 
 bool CFileListCtrl::Contains(const QString& path) const
@@ -165,6 +170,14 @@ void CFileListCtrl::RemoveSelectedRows()
 void CFileListCtrl::RemoveAllRows()
 {
     m_model->Clear();
+}
+
+void CFileListCtrl::DeferRepaint()
+{
+    if (m_repaintTimer.isActive())
+        return;
+    viewport()->setUpdatesEnabled(false);
+    m_repaintTimer.start();
 }
 
 void CFileListCtrl::EnsureVisible(int row)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QTableView>
+#include <QTimer>
 
 class CFileListModel;
 
@@ -32,5 +33,10 @@ public:
     void EnsureVisible(int row);
 
 private:
+    // Rows arrive one by one from a worker: the view repaints at a steady
+    // rate instead of once per row.
+    void DeferRepaint();
+
     CFileListModel* m_model;
+    QTimer m_repaintTimer;
 };

@@ -1,0 +1,202 @@
+// Times the file list page's folder search on a tree of 100,000 entries that
+// holds 10,000 small PDF files: the cost per listed file at 1,000 and at 10,000
+// files, `find` over the same tree for scale, and the longest stall of the
+// user-interface thread while the search runs.
+#include "CFileListCtrl.h"
+#include "CMultipleFilesDlg.h"
+#include "CPDFEngine.h"
+#include "CPelbrookProjApp.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cstdio>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+
+namespace {
+
+constexpr int kTopFolders = 50;
+constexpr int kLeafFolders = 20;      // per top folder
+constexpr int kPdfsPerLeaf = 10;
+constexpr int kOtherFilesPerLeaf = 88; // 50 + 1,000 + 1,000 x 98 = 99,050 entries
+
+// Answers the folder picker with the folder to search and every box with OK.
+class BenchDesktop final : public IDesktop
+{
+public:
+    QString folder;
+    int MessageBox(QWidget*, const QString&, const QString&, unsigned) override { return IDOK; }
+    int CheckMessageBox(QWidget*, const QString&, const QString&, unsigned, const QString&, bool& checked) override
+    {
+        checked = false;
+        return IDOK;
+    }
+    QString OpenFileName(QWidget*, const QString&) override { return {}; }
+    QStringList OpenFileNames(QWidget*, const QString&) override { return {}; }
+    QString FolderName(QWidget*, const QString&) override { return folder; }
+    bool ShellOpen(const QString&) override { return true; }
+};
+
+QByteArray SmallPdf()
+{
+    QPDF pdf;
+    pdf.emptyPDF();
+    QPDFObjectHandle page = pdf.makeIndirectObject(
+        QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 612 792] /Resources << >> >>"));
+    page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, "0 0 m 10 10 l S"));
+    QPDFPageDocumentHelper(pdf).addPage(QPDFPageObjectHelper(page), false);
+    QPDFWriter writer(pdf);
+    writer.setOutputMemory();
+    writer.write();
+    auto buffer = writer.getBufferSharedPointer();
+    return QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()), qsizetype(buffer->getSize()));
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+void MakeTree(const QString& root)
+{
+    const QByteArray pdf = SmallPdf();
+    for (int top = 0; top < kTopFolders; ++top)
+        for (int leaf = 0; leaf < kLeafFolders; ++leaf) {
+            const QString folder = QStringLiteral("%1/t%2/l%3").arg(root).arg(top).arg(leaf);
+            QDir().mkpath(folder);
+            for (int i = 0; i < kPdfsPerLeaf; ++i)
+                WriteFile(QStringLiteral("%1/doc%2.pdf").arg(folder).arg(i), pdf);
+            for (int i = 0; i < kOtherFilesPerLeaf; ++i)
+                WriteFile(QStringLiteral("%1/note%2.%3").arg(folder).arg(i).arg(i % 2 ? "txt" : "pdf.bak"), {});
+        }
+}
+
+struct SearchResult
+{
+    int rows = 0;
+    double seconds = 0;
+    double firstThousandSeconds = 0;
+    double lastThousandSeconds = 0;
+    qint64 maxStallMs = 0;
+};
+
+SearchResult Search(BenchDesktop& desktop, const QString& folder)
+{
+    CMultipleFilesDlg page(nullptr);
+    page.Create();
+    page.show();
+    desktop.folder = folder;
+
+    SearchResult result;
+    QElapsedTimer clock;
+    std::vector<qint64> rowTimes;
+    QObject::connect(page.m_listFiles->model(), &QAbstractItemModel::rowsInserted, &page,
+                     [&] { rowTimes.push_back(clock.nsecsElapsed()); });
+    // A tick every 5 ms: the longest gap between two ticks is the longest stall.
+    QElapsedTimer sinceTick;
+    QTimer ticker;
+    ticker.setInterval(5);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        result.maxStallMs = std::max(result.maxStallMs, sinceTick.elapsed());
+        sinceTick.restart();
+    });
+
+    clock.start();
+    sinceTick.start();
+    ticker.start();
+    page.OnBnClickedSearchFiles();
+    while (theApp.HasWorker())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    ticker.stop();
+
+    result.seconds = clock.nsecsElapsed() / 1e9;
+    result.rows = page.m_listFiles->GetItemCount();
+    if (rowTimes.size() >= 1000) {
+        result.firstThousandSeconds = rowTimes[999] / 1e9;
+        result.lastThousandSeconds = (rowTimes.back() - rowTimes[rowTimes.size() - 1000]) / 1e9;
+    }
+    return result;
+}
+
+double TimeFind(const QString& root, int* found)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QProcess find;
+    find.start(QStringLiteral("find"), {root, QStringLiteral("-iname"), QStringLiteral("*.pdf")});
+    find.waitForFinished(-1);
+    const double seconds = clock.nsecsElapsed() / 1e9;
+    *found = int(find.readAllStandardOutput().count('\n'));
+    return seconds;
+}
+
+// The engine's own share: one engine object and one load per file, as the list does.
+double TimeEngineLoads(const QString& folder, int files)
+{
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < files; ++i) {
+        CPDFEngine engine;
+        engine.LoadFromFile(QStringLiteral("%1/doc%2.pdf").arg(folder).arg(i % kPdfsPerLeaf), QString());
+    }
+    return clock.nsecsElapsed() / 1e9;
+}
+
+void Report(const char* label, const SearchResult& r)
+{
+    std::printf("%s: %d files listed in %.2f s, %.1f us per listed file\n", label, r.rows, r.seconds,
+                r.rows ? r.seconds * 1e6 / r.rows : 0.0);
+    if (r.rows >= 1000)
+        std::printf("  first 1,000 rows: %.1f us per file; last 1,000 rows: %.1f us per file\n",
+                    r.firstThousandSeconds * 1e3, r.lastThousandSeconds * 1e3);
+    std::printf("  longest stall of the user-interface thread: %lld ms\n", static_cast<long long>(r.maxStallMs));
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir work(QDir::tempPath() + QStringLiteral("/bench-search-XXXXXX"));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(work.filePath(QStringLiteral("data"))));
+    QApplication application(argc, argv);
+
+    auto owned = std::make_unique<BenchDesktop>();
+    BenchDesktop& desktop = *owned;
+    theApp.SetDesktop(std::move(owned));
+    theApp.CreateLog();
+
+    const QString root = work.filePath(QStringLiteral("tree"));
+    QElapsedTimer clock;
+    clock.start();
+    MakeTree(root);
+    std::printf("tree: %d folders, %d files (%d PDF) made in %.1f s\n", kTopFolders * (1 + kLeafFolders),
+                kTopFolders * kLeafFolders * (kPdfsPerLeaf + kOtherFilesPerLeaf),
+                kTopFolders * kLeafFolders * kPdfsPerLeaf, clock.nsecsElapsed() / 1e9);
+
+    int found = 0;
+    const double findAll = TimeFind(root, &found);
+    std::printf("find over the whole tree: %d matches in %.3f s (%.2f us per match)\n", found, findAll,
+                findAll * 1e6 / std::max(found, 1));
+
+    const double engine = TimeEngineLoads(root + QStringLiteral("/t0/l0"), 1000);
+    std::printf("engine alone (object, load, release) for 1,000 files: %.2f s, %.1f us per file\n", engine,
+                engine * 1e3);
+
+    // Five top folders hold 1,000 PDF files.
+    QDir(root).mkpath(QStringLiteral("part"));
+    for (int top = 0; top < 5; ++top)
+        QDir().rename(QStringLiteral("%1/t%2").arg(root).arg(top), QStringLiteral("%1/part/t%2").arg(root).arg(top));
+    Report("search of 1,000 PDF files", Search(desktop, root + QStringLiteral("/part")));
+    Report("search of 10,000 PDF files", Search(desktop, root));
+    return 0;
+}
