@@ -1,0 +1,278 @@
+// Protection speed and memory of the engine against a bare libqpdf
+// read-and-encrypt of the same files (decode level none, no recompression).
+//
+//   bench_engine [small-file-count] [large-file-megabytes]
+//
+// Generates its inputs in a temporary folder, prints the times and their
+// ratio, and for the large file the peak memory of each side, measured in a
+// fresh process of its own.
+#include "VarneloEngine.h"
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <spawn.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Pseudo-random bytes made on demand, so a huge image never sits in memory.
+class NoiseProvider final : public QPDFObjectHandle::StreamDataProvider
+{
+public:
+    explicit NoiseProvider(size_t size) : m_size(size) {}
+    void provideStreamData(QPDFObjGen const& og, Pipeline* pipeline) override
+    {
+        uint64_t state = 0x9E3779B97F4A7C15ull ^ static_cast<uint64_t>(og.getObj());
+        std::vector<unsigned char> chunk(64 * 1024);
+        for (size_t left = m_size; left > 0;) {
+            const size_t n = std::min(left, chunk.size());
+            for (size_t i = 0; i < n; i += 8) {
+                state ^= state << 13;
+                state ^= state >> 7;
+                state ^= state << 17;
+                for (size_t b = 0; b < 8 && i + b < n; ++b)
+                    chunk[i + b] = static_cast<unsigned char>(state >> (8 * b));
+            }
+            pipeline->write(chunk.data(), n);
+            left -= n;
+        }
+        pipeline->finish();
+    }
+
+private:
+    size_t m_size;
+};
+
+void AddInfo(QPDF& pdf, int index)
+{
+    QPDFObjectHandle info = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
+    info.replaceKey("/Title", QPDFObjectHandle::newUnicodeString("Report " + std::to_string(index)));
+    info.replaceKey("/Author", QPDFObjectHandle::newUnicodeString("Zoë, 東京"));
+    info.replaceKey("/Subject", QPDFObjectHandle::newString("Figures"));
+    info.replaceKey("/Creator", QPDFObjectHandle::newString("Writer"));
+    info.replaceKey("/CreationDate", QPDFObjectHandle::newString("D:20240101120000Z"));
+    pdf.getTrailer().replaceKey("/Info", info);
+}
+
+void MakeSmallPdf(const std::string& path, int index)
+{
+    QPDF pdf;
+    pdf.emptyPDF();
+    QPDFObjectHandle font = pdf.makeIndirectObject(QPDFObjectHandle::parse(
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"));
+    QPDFPageDocumentHelper pages(pdf);
+    for (int p = 0; p < 1 + index % 5; ++p) {
+        std::string text = "BT /F1 11 Tf 72 720 Td 14 TL";
+        for (int line = 0; line < 40; ++line)
+            text += " (Line " + std::to_string(line) + " of page " + std::to_string(p + 1) + " of a report) '";
+        text += " ET";
+        QPDFObjectHandle page = pdf.makeIndirectObject(QPDFObjectHandle::parse(
+            "<< /Type /Page /MediaBox [0 0 612 792] /Resources << /Font << >> >> >>"));
+        page.getKey("/Resources").getKey("/Font").replaceKey("/F1", font);
+        page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, text));
+        pages.addPage(QPDFPageObjectHelper(page), false);
+    }
+    AddInfo(pdf, index);
+    QPDFWriter writer(pdf, path.c_str());
+    // Every tenth file carries an owner password only, as many do, and goes
+    // through the decrypted work copy.
+    if (index % 10 == 9)
+        writer.setR4EncryptionParametersInsecure("", "boss", true, false, false, false, false, false, qpdf_r3p_full,
+                                                 true, true);
+    writer.write();
+}
+
+void MakeImagePdf(const std::string& path, int megabytes)
+{
+    QPDF pdf;
+    pdf.emptyPDF();
+    QPDFPageDocumentHelper pages(pdf);
+    constexpr int kWidth = 1024;
+    constexpr int kHeight = 341; // about 1 MB of RGB per image
+    auto provider = std::make_shared<NoiseProvider>(static_cast<size_t>(kWidth) * kHeight * 3);
+    for (int p = 0; p < megabytes; ++p) {
+        QPDFObjectHandle image = QPDFObjectHandle::newStream(&pdf);
+        image.replaceDict(QPDFObjectHandle::parse("<< /Type /XObject /Subtype /Image /Width " + std::to_string(kWidth)
+                                                  + " /Height " + std::to_string(kHeight)
+                                                  + " /ColorSpace /DeviceRGB /BitsPerComponent 8 >>"));
+        image.replaceStreamData(provider, QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
+        QPDFObjectHandle page = pdf.makeIndirectObject(QPDFObjectHandle::parse(
+            "<< /Type /Page /MediaBox [0 0 612 204] /Resources << /XObject << >> >> >>"));
+        page.getKey("/Resources").getKey("/XObject").replaceKey("/Im0", image);
+        page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, "q 612 0 0 204 0 0 cm /Im0 Do Q"));
+        pages.addPage(QPDFPageObjectHelper(page), false);
+    }
+    AddInfo(pdf, 0);
+    QPDFWriter writer(pdf, path.c_str());
+    writer.setCompressStreams(false);
+    writer.setDecodeLevel(qpdf_dl_none);
+    writer.write();
+}
+
+bool ProtectWithEngine(const std::string& input, const std::string& output)
+{
+    const int engine = DPLCreateLibrary();
+    const std::u16string in(input.begin(), input.end());
+    const std::u16string out(output.begin(), output.end());
+    const std::u16string workCopy = out + u".work";
+    const int analysis = DPLAnalyseFile(engine, in.c_str(), u"");
+    bool ok = analysis > 0;
+    if (ok) {
+        std::u16string texts[9];
+        for (int key = 0; key < 9; ++key)
+            texts[key] = std::u16string(DPLGetAnalysisInfo(engine, analysis, key == 0 ? 8 : key + 1),
+                                        DPLStringResultLength(engine));
+        const bool encrypted = std::u16string(DPLGetAnalysisInfo(engine, analysis, 13)) != u"None";
+        if (encrypted) {
+            DPLDecrypt(engine);
+            DPLDecryptFile(engine, in.c_str(), workCopy.c_str(), u"");
+        }
+        DPLDeleteAnalysis(engine, analysis);
+        ok = DPLLoadFromFile(engine, (encrypted ? workCopy : in).c_str(), u"");
+        for (int key = 0; ok && key < 9; ++key)
+            ok = DPLSetInformation(engine, key, texts[key].c_str());
+        const int permissions = DPLEncodePermissions(engine, 1, 0, 0, 0, 0, 1, 0, 1);
+        ok = ok && DPLEncrypt(engine, u"owner-secret", u"user-secret", 4, permissions)
+            && DPLSaveToFile(engine, out.c_str());
+    }
+    DPLReleaseLibrary(engine);
+    std::error_code ignored;
+    fs::remove(std::string(output + ".work"), ignored);
+    return ok;
+}
+
+bool ProtectWithQpdf(const std::string& input, const std::string& output)
+{
+    try {
+        QPDF pdf;
+        pdf.setSuppressWarnings(true);
+        pdf.processFile(input.c_str());
+        QPDFWriter writer(pdf, output.c_str());
+        writer.setDecodeLevel(qpdf_dl_none);
+        writer.setCompressStreams(false);
+        writer.setR6EncryptionParameters("user-secret", "owner-secret", true, false, false, false, false, false,
+                                         qpdf_r3p_full, true);
+        writer.write();
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+using Protector = bool (*)(const std::string&, const std::string&);
+
+// Each round writes into an empty folder, as a batch into a new output folder does.
+double SecondsFor(Protector protect, const std::vector<std::string>& inputs, const fs::path& outputs)
+{
+    fs::remove_all(outputs);
+    fs::create_directories(outputs);
+    const auto start = Clock::now();
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        if (!protect(inputs[i], (outputs / ("out" + std::to_string(i) + ".pdf")).string())) {
+            std::fprintf(stderr, "protection failed: %s\n", inputs[i].c_str());
+            std::exit(1);
+        }
+    }
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+struct ChildResult
+{
+    double seconds = 0;
+    long peakKilobytes = 0;
+};
+
+// Runs this program again as "--protect engine|qpdf input output", so the
+// peak memory is that of the protection alone.
+ChildResult RunChild(const char* side, const std::string& input, const std::string& output)
+{
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    const char* argv[] = {self.c_str(), "--protect", side, input.c_str(), output.c_str(), nullptr};
+    const auto start = Clock::now();
+    pid_t pid = 0;
+    if (posix_spawn(&pid, self.c_str(), nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
+        std::exit(1);
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "%s failed on the large file\n", side);
+        std::exit(1);
+    }
+    return {seconds, usage.ru_maxrss};
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 5 && std::string(argv[1]) == "--protect") {
+        const bool engine = std::string(argv[2]) == "engine";
+        return (engine ? ProtectWithEngine : ProtectWithQpdf)(argv[3], argv[4]) ? 0 : 1;
+    }
+    const int smallCount = argc > 1 ? std::atoi(argv[1]) : 300;
+    const int largeMegabytes = argc > 2 ? std::atoi(argv[2]) : 300;
+
+    char pattern[] = "/tmp/bench_engine-XXXXXX";
+    const fs::path root = mkdtemp(pattern);
+    fs::create_directories(root / "small");
+
+    std::vector<std::string> inputs;
+    for (int i = 0; i < smallCount; ++i) {
+        inputs.push_back((root / "small" / ("file" + std::to_string(i) + ".pdf")).string());
+        MakeSmallPdf(inputs.back(), i);
+    }
+    // Warm the page cache and the libraries, then take the best of five rounds.
+    SecondsFor(ProtectWithQpdf, inputs, root / "out-qpdf");
+    SecondsFor(ProtectWithEngine, inputs, root / "out-engine");
+    double engineBest = 1e9;
+    double qpdfBest = 1e9;
+    for (int round = 0; round < 5; ++round) {
+        qpdfBest = std::min(qpdfBest, SecondsFor(ProtectWithQpdf, inputs, root / "out-qpdf"));
+        engineBest = std::min(engineBest, SecondsFor(ProtectWithEngine, inputs, root / "out-engine"));
+    }
+    std::printf("%d small files: engine %.3f s, libqpdf %.3f s, ratio %.3f\n", smallCount, engineBest, qpdfBest,
+                engineBest / qpdfBest);
+
+    if (largeMegabytes > 0) {
+        fs::create_directories(root / "out-engine");
+        fs::create_directories(root / "out-qpdf");
+        const std::string large = (root / "large.pdf").string();
+        MakeImagePdf(large, largeMegabytes);
+        const double size = static_cast<double>(fs::file_size(large)) / (1024.0 * 1024.0);
+        const std::string qpdfOut = (root / "out-qpdf" / "large.pdf").string();
+        const std::string engineOut = (root / "out-engine" / "large.pdf").string();
+        RunChild("qpdf", large, qpdfOut); // warms the page cache
+        ChildResult qpdf{1e9, 0};
+        ChildResult engine{1e9, 0};
+        for (int round = 0; round < 2; ++round) {
+            const ChildResult q = RunChild("qpdf", large, qpdfOut);
+            const ChildResult e = RunChild("engine", large, engineOut);
+            qpdf = {std::min(qpdf.seconds, q.seconds), std::max(qpdf.peakKilobytes, q.peakKilobytes)};
+            engine = {std::min(engine.seconds, e.seconds), std::max(engine.peakKilobytes, e.peakKilobytes)};
+        }
+        std::printf("large file (%.0f MB): engine %.3f s, libqpdf %.3f s, ratio %.3f; peak memory engine %.1f MB, "
+                    "libqpdf %.1f MB\n",
+                    size, engine.seconds, qpdf.seconds, engine.seconds / qpdf.seconds, engine.peakKilobytes / 1024.0,
+                    qpdf.peakKilobytes / 1024.0);
+    }
+    fs::remove_all(root);
+    return 0;
+}
