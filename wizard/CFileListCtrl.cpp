@@ -18,7 +18,7 @@ public:
         QString password;
     };
 
-    explicit CFileListModel(QObject* parent) : QAbstractTableModel(parent), m_icon(QStringLiteral(":/images/pdf_file.png")) {}
+    explicit CFileListModel(QObject* parent) : QAbstractTableModel(parent), m_icon(QStringLiteral(":/images/list_item.png")) {}
 
     int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(m_rows.size()); }
     int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 2; }

@@ -13,14 +13,14 @@ CMultipleFilesDlg::CMultipleFilesDlg(CWizardPage* parent)
     : CWizardPage(parent, FrameRules{false, MB_ICONINFORMATION, false})
 {
     m_btnAddFiles = AddImageButton(QStringLiteral("m_btnAddFiles"), QStringLiteral("Add PDF files"),
-                                   QStringLiteral(":/images/add_files.png"), QStringLiteral("Add PDF files"), 5, 56, 70, 16);
+                                   QStringLiteral(":/images/add.png"), QStringLiteral("Add PDF files"), 5, 56, 70, 16);
     m_btnSearchFiles = AddImageButton(QStringLiteral("m_btnSearchFiles"), QStringLiteral("Search PDF files"),
-                                      QStringLiteral(":/images/search_files.png"),
+                                      QStringLiteral(":/images/search.png"),
                                       QStringLiteral("Search PDF file(s) in selected folder"), 80, 56, 75, 16);
     m_btnRemove = AddImageButton(QStringLiteral("m_btnRemove"), QStringLiteral("Remove"), QStringLiteral(":/images/remove.png"),
                                  QStringLiteral("Remove selected PDF file(s) from the list"), 160, 56, 60, 16);
     m_btnRemoveAll = AddImageButton(QStringLiteral("m_btnRemoveAll"), QStringLiteral("Remove All"),
-                                    QStringLiteral(":/images/remove_all.png"),
+                                    QStringLiteral(":/images/removeall.png"),
                                     QStringLiteral("Remove all PDF files from the list"), 225, 56, 62, 16);
     m_btnStop = AddStopButton(292, 56, 52, 16);
     AddHelpButton(6, 278);
