@@ -64,7 +64,8 @@ CSecuritySettingsDlg::CSecuritySettingsDlg(CWizardPage* parent)
     m_chkMaskPassword->hide();
     m_comboEncryptionLevel = new QComboBox(this);
     m_comboEncryptionLevel->setObjectName(QStringLiteral("m_comboEncryptionLevel"));
-    Place(m_comboEncryptionLevel, 87, 73, 125, 12);
+    // Wide enough for the longest entry, "256-Bit AES encryption (Acrobat 9)".
+    Place(m_comboEncryptionLevel, 87, 73, 140, 12);
     m_staticCompatibility = new QLabel(this);
     m_staticCompatibility->setObjectName(QStringLiteral("m_staticCompatibility"));
     Place(m_staticCompatibility, 89, 94, 125, 8);
