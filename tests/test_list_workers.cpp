@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -426,4 +427,17 @@ TEST_F(ListWorkers, CloseDuringARunStopsTheWorkerBeforeTheLogCloses)
     EXPECT_EQ(entries[entries.size() - 3],
               QStringLiteral("Total number of files: [%1]").arg(page.m_listFiles->GetItemCount()));
     EXPECT_EQ(entries[entries.size() - 2], QStringLiteral("Application closed."));
+}
+
+TEST_F(ListWorkers, SearchKeepsTheRowBeforeEachNewFileInView)
+{
+    for (int i = 0; i < 40; ++i)
+        Pdf(QStringLiteral("long/f%1.pdf").arg(i));
+
+    RunSearch(SandboxPath(QStringLiteral("files/long")));
+
+    CFileListCtrl* list = page.m_listFiles;
+    ASSERT_EQ(list->GetItemCount(), 40);
+    EXPECT_GT(list->verticalScrollBar()->value(), 0);
+    EXPECT_TRUE(list->viewport()->rect().contains(list->visualRect(list->model()->index(38, 0))));
 }
