@@ -1,0 +1,78 @@
+// libFuzzer target: arbitrary bytes as a PDF file through analysis, load,
+// information, encryption and save, and as an XMP packet through its update.
+#include "VarneloEngine.h"
+#include "XmpMetadata.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+std::string g_folder;
+
+std::u16string U16(const std::string& ascii)
+{
+    return std::u16string(ascii.begin(), ascii.end());
+}
+
+void Exercise(const std::u16string& input, const std::u16string& output, const std::u16string& password,
+              int strength)
+{
+    const int engine = DPLCreateLibrary();
+    const int analysis = DPLAnalyseFile(engine, input.c_str(), password.c_str());
+    if (analysis > 0) {
+        for (int item = 0; item < 14; ++item) {
+            const char16_t* text = DPLGetAnalysisInfo(engine, analysis, item);
+            if (text)
+                (void)std::u16string(text, DPLStringResultLength(engine));
+        }
+        DPLDeleteAnalysis(engine, analysis);
+        DPLDecrypt(engine);
+        DPLDecryptFile(engine, input.c_str(), output.c_str(), password.c_str());
+    }
+    const int handle = DPLDAOpenFile(engine, input.c_str(), password.c_str());
+    if (handle > 0)
+        DPLDACloseFile(engine, handle);
+    if (DPLLoadFromFile(engine, input.c_str(), password.c_str())) {
+        DPLDecrypt(engine);
+        const char16_t* values[] = {u"1.5", u"Zoë, 東京", u"Title", u"", u"k", u"c", u"p",
+                                    u"D:20240131235959+01'00'", u"D:2024"};
+        for (int key = 0; key < 9; ++key)
+            DPLSetInformation(engine, key, values[key]);
+        DPLEncrypt(engine, u"owner", u"üser", strength, DPLEncodePermissions(engine, 1, 0, 1, 0, 1, 0, 1, 0));
+        DPLSaveToFile(engine, output.c_str());
+    }
+    DPLReleaseLibrary(engine);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    char pattern[] = "/tmp/fuzz_engine-XXXXXX";
+    if (!mkdtemp(pattern))
+        std::abort();
+    g_folder = pattern;
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    (void)UpdatedXmpPacket(bytes, {{1, "Zoë"}, {2, "T"}, {3, ""}, {7, "D:20240101"}, {8, "x"}});
+
+    const std::string input = g_folder + "/input.pdf";
+    FILE* file = std::fopen(input.c_str(), "wb");
+    if (!file)
+        std::abort();
+    std::fwrite(data, 1, size, file);
+    std::fclose(file);
+    // The cheap revisions most of the time: R5 and R6 spend their time hashing.
+    const int strength = size % 8 == 0 ? 4 : static_cast<int>(size % 3);
+    Exercise(U16(input), U16(g_folder + "/output.pdf"), size % 2 ? u"user" : u"", strength);
+    unlink((g_folder + "/output.pdf").c_str());
+    return 0;
+}
