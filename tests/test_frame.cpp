@@ -16,6 +16,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -276,4 +277,44 @@ TEST(Frame, EveryControlTakesTheMouse)
     EXPECT_TRUE(CoveredControls(&prompt).isEmpty()) << CoveredControls(&prompt).join(u',').toStdString();
     CVarneloAboutDlg about;
     EXPECT_TRUE(CoveredControls(&about).isEmpty()) << CoveredControls(&about).join(u',').toStdString();
+}
+
+// The main page runs modally as the program's message loop: going on, coming
+// back and going on again must not end it; only the close sequence does.
+TEST(Frame, TheMainPagesModalRunLastsUntilTheClose)
+{
+    const QString pdf = SandboxPath(QStringLiteral("a.pdf"));
+    MakePdf(pdf);
+    CPelbrookProjDlg main;
+    main.Create();
+    Find<QLineEdit>(&main, QStringLiteral("m_editFilePath"))->setText(pdf);
+    bool wentOnAndBack = false;
+    bool timedOut = false;
+    QTimer::singleShot(0, &main, [&] {
+        Find<QPushButton>(&main, QStringLiteral("m_btnNext"))->click();
+        QTimer::singleShot(20, &main, [&] {
+            CWizardPage* details = nullptr;
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (auto* page = qobject_cast<CPDFFileInfoDlg*>(widget); page && page->isVisible())
+                    details = page;
+            ASSERT_NE(details, nullptr);
+            details->OnBnClickedBack();
+            Find<QPushButton>(&main, QStringLiteral("m_btnNext"))->click();
+            QTimer::singleShot(20, &main, [&] {
+                wentOnAndBack = !main.isVisible();
+                TestDesktop().Answer(IDYES);
+                for (QWidget* widget : QApplication::topLevelWidgets())
+                    if (auto* page = qobject_cast<CPDFFileInfoDlg*>(widget); page && page->isVisible())
+                        page->OnBnClickedClose();
+            });
+        });
+    });
+    QTimer::singleShot(20000, [&] {
+        timedOut = true;
+        QCoreApplication::exit();
+    });
+    main.exec();
+    EXPECT_TRUE(wentOnAndBack);
+    EXPECT_FALSE(timedOut);
+    EXPECT_TRUE(LogText().endsWith(QStringLiteral("Application closed.\r\n")));
 }

@@ -5,6 +5,7 @@
 #include "CWindowDragger.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -244,7 +245,19 @@ void CWizardPage::EndProgram()
     while (root->m_pParentPage)
         root = root->m_pParentPage;
     emit root->quitRequested();
+    root->m_ending = true;
     root->done(0);
+    // Ends the main page's modal run even when that page is hidden.
+    QCoreApplication::exit(0);
+}
+
+void CWizardPage::setVisible(bool visible)
+{
+    if (!visible && !m_ending) {
+        QWidget::setVisible(false);
+        return;
+    }
+    QDialog::setVisible(visible);
 }
 
 void CWizardPage::paintEvent(QPaintEvent* event)

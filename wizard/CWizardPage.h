@@ -37,6 +37,9 @@ public:
     // Builds the page's state once, as a modeless dialog's creation does.
     void Create();
     CWizardPage* ParentPage() const { return m_pParentPage; }
+    // Hiding a page only steps it aside; the main page's modal run is the
+    // program's message loop and ends only with the close sequence.
+    void setVisible(bool visible) override;
 
     // Handlers shared by every page.
     void OnBnClickedHelp(int command);
@@ -105,5 +108,6 @@ private:
     FrameRules m_rules;
     CDialogUnits m_units;
     bool m_created = false;
+    bool m_ending = false;
     std::vector<std::unique_ptr<CWizardPage>> m_children;
 };
