@@ -21,19 +21,21 @@ namespace {
 
 const QString kOutputPrefix = QStringLiteral("VARNELO_");
 
-struct ListedFile
-{
-    QString path;
-    QString password;
-};
-
-// What the page says the outputs receive for information keys 1 to 6, read
-// anew for each file so that a change made during the run applies from the next file.
+// What the page says the outputs receive for information keys 1 to 6.
 struct InformationChoice
 {
     bool keepOwn[5] = {};
     QString typed[5];
     QString producer;
+};
+
+// A row of the list, and the page's information choice read when its file
+// starts, so that a change made during the run applies from the next file on.
+struct ListedFile
+{
+    QString path;
+    QString password;
+    InformationChoice information;
 };
 
 // Removes the decrypted work copy as soon as its file is done.
@@ -70,32 +72,38 @@ int StartRun(CPDFMultipleFileDesPathDlg* page)
     });
 }
 
-ListedFile BeginFile(CPDFMultipleFileDesPathDlg* page, int row)
+InformationChoice ReadInformationChoice(const CPDFMultipleFileDesPathDlg* page)
 {
-    return RunOnUiThread([page, row] {
-        ListedFile file;
-        if (CFileListCtrl* list = theApp.GetFileListCtrl(); list && row < list->GetItemCount())
-            file = {list->GetPath(row), list->GetPassword(row)};
-        page->m_editCurrentFile->setText(file.path);
-        return file;
-    });
+    const QCheckBox* boxes[] = {page->m_chkDefaultAuthor, page->m_chkDefaultTitle, page->m_chkDefaultSubject,
+                                page->m_chkDefaultKeywords, page->m_chkDefaultCreator};
+    const QLineEdit* edits[] = {page->m_editAuthor, page->m_editTitle, page->m_editSubject, page->m_editKeywords,
+                                page->m_editCreator};
+    InformationChoice choice;
+    for (int field = 0; field < 5; ++field) {
+        choice.keepOwn[field] = boxes[field]->isChecked();
+        if (!choice.keepOwn[field])
+            choice.typed[field] = edits[field]->text();
+    }
+    choice.producer = page->m_editProducer->text();
+    return choice;
 }
 
-InformationChoice ReadInformationChoice(CPDFMultipleFileDesPathDlg* page)
+// The visible start of a file, in the page's order: progress, current file,
+// counter. One hand-over to the user-interface thread per file keeps a large
+// batch from waiting on that thread.
+ListedFile BeginFile(CPDFMultipleFileDesPathDlg* page, int row, int count)
 {
-    return RunOnUiThread([page] {
-        const QCheckBox* boxes[] = {page->m_chkDefaultAuthor, page->m_chkDefaultTitle, page->m_chkDefaultSubject,
-                                    page->m_chkDefaultKeywords, page->m_chkDefaultCreator};
-        const QLineEdit* edits[] = {page->m_editAuthor, page->m_editTitle, page->m_editSubject,
-                                    page->m_editKeywords, page->m_editCreator};
-        InformationChoice choice;
-        for (int field = 0; field < 5; ++field) {
-            choice.keepOwn[field] = boxes[field]->isChecked();
-            if (!choice.keepOwn[field])
-                choice.typed[field] = edits[field]->text();
+    return RunOnUiThread([page, row, count] {
+        ListedFile file;
+        page->m_progress->setValue(row + 1);
+        if (CFileListCtrl* list = theApp.GetFileListCtrl(); list && row < list->GetItemCount()) {
+            file.path = list->GetPath(row);
+            file.password = list->GetPassword(row);
         }
-        choice.producer = page->m_editProducer->text();
-        return choice;
+        page->m_editCurrentFile->setText(file.path);
+        page->m_staticCounter->setText(QStringLiteral("[%1/%2]").arg(row + 1).arg(count));
+        file.information = ReadInformationChoice(page);
+        return file;
     });
 }
 
@@ -146,10 +154,9 @@ QString InformationValue(const FileInfoRecord& record, const InformationChoice& 
 
 // The loaded document through information, permissions, encryption and save;
 // gives the engine's code of the step that failed, 0 when the output is written.
-int ProtectLoaded(CPDFMultipleFileDesPathDlg* page, CPDFEngine& engine, const FileInfoRecord& record,
+int ProtectLoaded(CPDFEngine& engine, const FileInfoRecord& record, const InformationChoice& choice,
                   const QString& outputPath)
 {
-    const InformationChoice choice = ReadInformationChoice(page);
     if (const int code = SetDocumentInformation(
             engine, [&](int key) { return InformationValue(record, choice, key); }))
         return code;
@@ -195,7 +202,7 @@ bool ProtectListedFile(CPDFMultipleFileDesPathDlg* page, CPDFEngine& engine, con
     theApp.Log(QStringLiteral("Output PDF file details:"));
     const QString outputPath =
         FreeOutputPath(page->m_strOutputFolder, CPDFMultipleFileDesPathDlg::GetFileNameFromPath(file.path));
-    if (const int code = ProtectLoaded(page, engine, record, outputPath)) {
+    if (const int code = ProtectLoaded(engine, record, file.information, outputPath)) {
         LogFailure(file.path, code);
         return false;
     }
@@ -234,14 +241,9 @@ unsigned ProtectFilesThreadProc(CPDFMultipleFileDesPathDlg* page)
     const int count = StartRun(page);
     int protectedCount = 0;
     for (int row = 0; row < count && theApp.IsRunning() && !page->StopRequested(); ++row) {
-        const int number = row + 1;
-        RunOnUiThread([page, number] { page->m_progress->setValue(number); });
         CPDFEngine engine;
-        const ListedFile file = BeginFile(page, row);
+        const ListedFile file = BeginFile(page, row, count);
         theApp.Log(file.path + QStringLiteral(" is processing."));
-        RunOnUiThread([page, number, count] {
-            page->m_staticCounter->setText(QStringLiteral("[%1/%2]").arg(number).arg(count));
-        });
         if (ProtectListedFile(page, engine, file))
             ++protectedCount;
     }
