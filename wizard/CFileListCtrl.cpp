@@ -1,5 +1,7 @@
 #include "CFileListCtrl.h"
 
+#include "CPelbrookProjApp.h"
+
 #include <QAbstractTableModel>
 #include <QHeaderView>
 #include <QIcon>
@@ -118,7 +120,11 @@ CFileListCtrl::CFileListCtrl(QWidget* parent) : QTableView(parent), m_model(new 
     connect(&m_repaintTimer, &QTimer::timeout, this, [this] { viewport()->setUpdatesEnabled(true); });
 }
 
-CFileListCtrl::~CFileListCtrl() = default;
+CFileListCtrl::~CFileListCtrl()
+{
+    if (theApp.GetFileListCtrl() == this)
+        theApp.SetFileListCtrl(nullptr);
+}
 
 int CFileListCtrl::GetItemCount() const
 {

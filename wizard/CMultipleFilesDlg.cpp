@@ -58,8 +58,6 @@ CMultipleFilesDlg::~CMultipleFilesDlg()
 {
     // A worker may still be filling or reading this list: it ends before the list goes.
     theApp.StopWorkers();
-    if (theApp.GetFileListCtrl() == m_listFiles)
-        theApp.SetFileListCtrl(nullptr);
 }
 
 void CMultipleFilesDlg::OnInitDialog()
