@@ -246,6 +246,21 @@ TEST(Frame, DraggingTheBannerOrABarePointMovesThePage)
     EXPECT_EQ(page.pos(), start + QPoint(20, 25));
 }
 
+TEST(Frame, ThePromptAndTheAboutBoxMoveLikeThePages)
+{
+    CPDFFilePasswordDlg prompt(QStringLiteral("x.pdf"));
+    CVarneloAboutDlg about;
+    for (QWidget* box : {static_cast<QWidget*>(&prompt), static_cast<QWidget*>(&about)}) {
+        box->show();
+        box->move(50, 60);
+        const QPoint start = box->pos();
+        QWidget* label = box->findChild<QLabel*>();
+        ASSERT_NE(label, nullptr);
+        Drag(label, QPoint(15, -5));
+        EXPECT_EQ(box->pos(), start + QPoint(15, -5)) << box->metaObject()->className();
+    }
+}
+
 namespace {
 
 // The controls that the window shows under the mouse at their centres: none may be covered by a frame or label.
