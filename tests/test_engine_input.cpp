@@ -300,7 +300,7 @@ TEST(EngineInput, XmpMetadataFollowsTheNewInformation)
     const QString output = SandboxPath(QStringLiteral("out.pdf"));
     MakePdfWithXmp(input);
     ProtectRequest request{input, output};
-    request.info = {QStringLiteral("1.4"), QStringLiteral("Zoë, 東京"), QStringLiteral("New title"), QStringLiteral("About"),
+    request.info = {QStringLiteral("1.4"), QStringLiteral("Zoë, 東京"), QStringLiteral("New\u0001 title"), QStringLiteral("About"),
                     QStringLiteral("k1"), QStringLiteral("Editor"), QStringLiteral("Pelbrook"),
                     QStringLiteral("D:20240131235959+01'00'"), QString()};
     CPDFEngine engine;

@@ -19,7 +19,7 @@ const char* const kInfoKeys[] = {nullptr,     "/Author",   "/Title",        "/Su
 bool IsVersionText(const std::string& text)
 {
     static const std::regex version("[0-9]\\.[0-9]{1,2}");
-    return std::regex_match(text, version);
+    return text.size() <= 4 && std::regex_match(text, version);
 }
 
 QPDFObjectHandle InfoDictionary(QPDF& pdf)

@@ -89,6 +89,8 @@ std::string RdfName(pugi::xml_node rdf, const char* local)
 // "D:YYYYMMDDHHmmSSOHH'mm'" with its optional parts, as an XMP date.
 std::optional<std::string> XmpDate(const std::string& pdfDate)
 {
+    if (pdfDate.size() > 40)
+        return std::nullopt;
     static const std::regex form(
         "(?:D:)?(\\d{4})(\\d{2})?(\\d{2})?(\\d{2})?(\\d{2})?(\\d{2})?(?:([Zz+-])(?:(\\d{2})'?(?:(\\d{2})'?)?)?)?");
     std::smatch m;
@@ -112,6 +114,18 @@ std::optional<std::string> XmpDate(const std::string& pdfDate)
             date += sign + m[8].str() + ":" + (m[9].matched ? m[9].str() : "00");
     }
     return date;
+}
+
+// XML cannot carry most control characters; a text with them loses them.
+std::string XmlText(const std::string& text)
+{
+    std::string clean;
+    clean.reserve(text.size());
+    for (char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x20 || c == '\t' || c == '\n' || c == '\r')
+            clean += c;
+    }
+    return clean;
 }
 
 void SetValue(pugi::xml_node property, pugi::xml_node rdf, Shape shape, const std::string& value)
@@ -168,7 +182,7 @@ pugi::xml_node DescriptionFor(pugi::xml_node rdf, const Field& field, std::strin
 
 void UpdateField(pugi::xml_node rdf, const Field& field, const std::string& text)
 {
-    std::optional<std::string> value = text;
+    std::optional<std::string> value = XmlText(text);
     if (field.shape == Shape::Date)
         value = text.empty() ? std::nullopt : XmpDate(text);
     bool found = false;

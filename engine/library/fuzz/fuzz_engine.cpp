@@ -22,12 +22,16 @@ void Exercise(const std::u16string& input, const std::u16string& output, const s
               int strength)
 {
     const int engine = DPLCreateLibrary();
+    // The file's own texts go back in as its new information, as a batch does.
+    std::u16string values[9] = {u"1.5", u"Zoë, 東京", u"Title", u"", u"k", u"c", u"p", u"D:20240131235959+01'00'",
+                                u"D:2024"};
     const int analysis = DPLAnalyseFile(engine, input.c_str(), password.c_str());
     if (analysis > 0) {
-        for (int item = 0; item < 14; ++item) {
-            const char16_t* text = DPLGetAnalysisInfo(engine, analysis, item);
-            if (text)
-                (void)std::u16string(text, DPLStringResultLength(engine));
+        static const int kItemOfKey[9] = {8, 2, 3, 4, 5, 6, 7, 10, 11};
+        for (int key = 0; key < 9; ++key) {
+            const char16_t* text = DPLGetAnalysisInfo(engine, analysis, kItemOfKey[key]);
+            if (text && DPLStringResultLength(engine) > 0)
+                values[key] = std::u16string(text, DPLStringResultLength(engine));
         }
         DPLDeleteAnalysis(engine, analysis);
         DPLDecrypt(engine);
@@ -38,10 +42,8 @@ void Exercise(const std::u16string& input, const std::u16string& output, const s
         DPLDACloseFile(engine, handle);
     if (DPLLoadFromFile(engine, input.c_str(), password.c_str())) {
         DPLDecrypt(engine);
-        const char16_t* values[] = {u"1.5", u"Zoë, 東京", u"Title", u"", u"k", u"c", u"p",
-                                    u"D:20240131235959+01'00'", u"D:2024"};
         for (int key = 0; key < 9; ++key)
-            DPLSetInformation(engine, key, values[key]);
+            DPLSetInformation(engine, key, values[key].c_str());
         DPLEncrypt(engine, u"owner", u"üser", strength, DPLEncodePermissions(engine, 1, 0, 1, 0, 1, 0, 1, 0));
         DPLSaveToFile(engine, output.c_str());
     }
