@@ -36,6 +36,7 @@ CVarneloAboutDlg::CVarneloAboutDlg(QWidget* parent)
 {
     setObjectName(QStringLiteral("CVarneloAboutDlg"));
     setFont(CDialogUnits::DialogFont());
+    setWindowIcon(QIcon(QStringLiteral(":/images/app_icon.png")));
     const CDialogUnits units(font());
     setFixedSize(units.Rect(0, 0, 263, 166).size());
 

@@ -58,6 +58,7 @@ public:
         AddBackButton(200, 278);
         AddNextButton();
         AddCloseButton();
+        AddStopButton(130, 279, 52, 16)->show();
     }
 };
 
@@ -332,4 +333,20 @@ TEST(Frame, TheMainPagesModalRunLastsUntilTheClose)
     EXPECT_TRUE(wentOnAndBack);
     EXPECT_FALSE(timedOut);
     EXPECT_TRUE(LogText().endsWith(QStringLiteral("Application closed.\r\n")));
+}
+
+TEST(Frame, AStopButtonShowsItsHotImageUnderTheMouse)
+{
+    CPelbrookProjDlg main;
+    RunningAwarePage page(&main);
+    auto* stop = Find<QPushButton>(&page, QStringLiteral("m_btnStop"));
+    const qint64 normal = stop->icon().cacheKey();
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(stop, &enter);
+    const qint64 hot = stop->icon().cacheKey();
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(stop, &leave);
+    EXPECT_NE(hot, normal);
+    EXPECT_EQ(stop->icon().cacheKey(), normal);
+    EXPECT_EQ(stop->toolTip(), QStringLiteral("Stop the process"));
 }

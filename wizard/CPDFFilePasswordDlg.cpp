@@ -21,6 +21,7 @@ CPDFFilePasswordDlg::CPDFFilePasswordDlg(const QString& inputPath, QWidget* pare
 {
     setObjectName(QStringLiteral("CPDFFilePasswordDlg"));
     setFont(CDialogUnits::DialogFont());
+    setWindowIcon(QIcon(QStringLiteral(":/images/app_icon.png")));
     const CDialogUnits units(font());
     setFixedSize(units.Rect(0, 0, 316, 79).size());
     setWindowTitle(kProductTitle);
