@@ -220,6 +220,35 @@ TEST_F(BatchRun, WrongListedPasswordLeavesNoOutputAndNoWorkCopy)
     EXPECT_EQ(TestDesktop().Messages().back(), Completion(Out(), 0, 1));
 }
 
+TEST_F(BatchRun, FailedEncryptionOrSaveIsLoggedAndLeavesNoOutput)
+{
+    const QString plain = Plain(In(QStringLiteral("plain.pdf")), QStringLiteral("Plain"));
+    list.AppendRow(plain, QString());
+    const QString notAFolder = Plain(In(QStringLiteral("not-a-folder.pdf")), QStringLiteral("x"));
+    struct Case
+    {
+        int level;
+        QString folder;
+        QString error;
+    };
+    const Case cases[] = {
+        {9, Out(), QStringLiteral("The Strength parameter passed to the Encrypt function was invalid.")},
+        {2, notAFolder, QStringLiteral("Could not open output file.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error.toStdString());
+        theApp.m_nEncryptionLevel = c.level;
+        page.m_editOutputFolder->setText(c.folder);
+        Run();
+        EXPECT_TRUE(LogText().contains(QStringLiteral("PDF file Modification Date:D:20160101000000\r\n") + plain +
+                                       QStringLiteral("\r\n") + c.error + QStringLiteral("\r\nPelbrook process completed.")));
+        EXPECT_EQ(TestDesktop().Messages().back(), Completion(c.folder, 0, 1));
+    }
+    EXPECT_FALSE(LogText().contains(QStringLiteral("Output PDF file path:")));
+    EXPECT_TRUE(QDir(Out()).entryList(QDir::Files).isEmpty());
+    EXPECT_EQ(QDir(In()).entryList(QDir::Files).size(), 2);
+}
+
 TEST_F(BatchRun, OutputNamesNeverOverwriteAnythingAcrossRuns)
 {
     const QString first = Plain(In(QStringLiteral("a/report.pdf")), QStringLiteral("first"));

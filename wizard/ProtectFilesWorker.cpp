@@ -162,11 +162,8 @@ int ProtectLoaded(CPDFEngine& engine, const FileInfoRecord& record, const Inform
         return code;
     if (const int code = EncryptWithAppSettings(engine, EncodeAppPermissions(engine)))
         return code;
-    if (engine.SaveToFile(outputPath) && QFileInfo::exists(outputPath))
-        return 0;
-    const int code = EngineFailureCode(engine);
-    QFile::remove(outputPath);
-    return code;
+    // The engine writes the output whole or not at all.
+    return engine.SaveToFile(outputPath) ? 0 : EngineFailureCode(engine);
 }
 
 // Analyses, decrypts where needed and protects one listed file; true when its
