@@ -151,11 +151,5 @@ QString CPDFDestinationPathDlg::SettleOutputPath(QString folder, QString name) c
 
 void CPDFDestinationPathDlg::OnBnClickedBrowse()
 {
-    if (theApp.IsRunning()) {
-        Message(kWaitForRunning);
-        return;
-    }
-    const QString picked = theApp.FolderName(this, QStringLiteral("Select location to save file(s).")).trimmed();
-    if (!picked.isEmpty() && QFileInfo(picked).isDir())
-        m_editOutputFolder->setText(picked);
+    BrowseForOutputFolder(m_editOutputFolder);
 }

@@ -194,13 +194,7 @@ void CPDFMultipleFileDesPathDlg::OnBnClickedProtect()
 
 void CPDFMultipleFileDesPathDlg::OnBnClickedBrowse()
 {
-    if (theApp.IsRunning()) {
-        Message(kWaitForRunning);
-        return;
-    }
-    const QString picked = theApp.FolderName(this, QStringLiteral("Select location to save file(s).")).trimmed();
-    if (!picked.isEmpty() && QFileInfo(picked).isDir())
-        m_editOutputFolder->setText(picked);
+    BrowseForOutputFolder(m_editOutputFolder);
 }
 
 void CPDFMultipleFileDesPathDlg::OnBnClickedStop()

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
@@ -274,4 +275,15 @@ void CWizardPage::closeEvent(QCloseEvent* event)
     // A window manager's close goes through the same question as the close button.
     event->ignore();
     OnBnClickedClose();
+}
+
+void CWizardPage::BrowseForOutputFolder(QLineEdit* folderEdit)
+{
+    if (theApp.IsRunning()) {
+        Message(kWaitForRunning);
+        return;
+    }
+    const QString picked = theApp.FolderName(this, QStringLiteral("Select location to save file(s).")).trimmed();
+    if (!picked.isEmpty() && QFileInfo(picked).isDir())
+        folderEdit->setText(picked);
 }

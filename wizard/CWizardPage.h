@@ -13,6 +13,7 @@
 #include <vector>
 
 class QLabel;
+class QLineEdit;
 class QMenu;
 class QPushButton;
 
@@ -90,6 +91,10 @@ protected:
     QPushButton* AddStopButton(int x, int y, int width, int height);
     QPushButton* AddImageButton(const QString& objectName, const QString& text, const QString& image,
                                 const QString& tooltip, int x, int y, int width, int height);
+
+    // The output pages' "...": refused while a run is under way; a picked
+    // folder that exists replaces the edit's text.
+    void BrowseForOutputFolder(QLineEdit* folderEdit);
 
     void closeEvent(QCloseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
