@@ -23,3 +23,17 @@ auto RunOnUiThread(F&& step) -> std::invoke_result_t<F>
         return result;
     }
 }
+
+// Hands a visible step to the user-interface thread without waiting for it:
+// steps run in the order they were handed over, and a worker that needs no
+// answer goes on while the page repaints.
+template <typename F>
+void PostToUiThread(F&& step)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread()) {
+        step();
+        return;
+    }
+    QMetaObject::invokeMethod(app, std::forward<F>(step), Qt::QueuedConnection);
+}

@@ -285,12 +285,14 @@ TEST_F(BatchRun, DefaultBoxesAreReadAnewForEachFile)
 {
     const QString one = Plain(In(QStringLiteral("one.pdf")), QStringLiteral("One"));
     const QString two = Plain(In(QStringLiteral("two.pdf")), QStringLiteral("Two"));
-    list.AppendRow(one, QString());
-    list.AppendRow(two, QString());
+    const QString three = Plain(In(QStringLiteral("three.pdf")), QStringLiteral("Three"));
+    for (const QString& path : {one, two, three})
+        list.AppendRow(path, QString());
     page.m_chkDefaultAuthor->click();
     page.m_editAuthor->setText(QStringLiteral("Typed Author"));
     page.m_chkDefaultTitle->click(); // unticked and left empty
-    // Once the second file is under way, Subject is unticked with a text of its own.
+    // While the second file is under way, Subject is unticked with a text of
+    // its own: the files started afterwards follow it.
     QObject::connect(page.m_editCurrentFile, &QLineEdit::textChanged, &page, [&](const QString& text) {
         if (text == two) {
             page.m_chkDefaultSubject->click();
@@ -301,7 +303,8 @@ TEST_F(BatchRun, DefaultBoxesAreReadAnewForEachFile)
 
     const auto first = PdfInfo(Out(QStringLiteral("VARNELO_one.pdf")));
     const auto second = PdfInfo(Out(QStringLiteral("VARNELO_two.pdf")));
-    for (const auto* info : {&first, &second}) {
+    const auto third = PdfInfo(Out(QStringLiteral("VARNELO_three.pdf")));
+    for (const auto* info : {&first, &second, &third}) {
         EXPECT_EQ(info->at(QStringLiteral("Author")), QStringLiteral("Typed Author"));
         EXPECT_EQ(info->count(QStringLiteral("Title")) ? info->at(QStringLiteral("Title")) : QString(), QString());
         EXPECT_EQ(info->at(QStringLiteral("Keywords")), QStringLiteral("own, words"));
@@ -309,7 +312,8 @@ TEST_F(BatchRun, DefaultBoxesAreReadAnewForEachFile)
         EXPECT_EQ(info->at(QStringLiteral("Producer")), kProducerText);
     }
     EXPECT_EQ(first.at(QStringLiteral("Subject")), QStringLiteral("Own Subject"));
-    EXPECT_EQ(second.at(QStringLiteral("Subject")), QStringLiteral("Later Subject"));
+    EXPECT_EQ(second.at(QStringLiteral("Subject")), QStringLiteral("Own Subject"));
+    EXPECT_EQ(third.at(QStringLiteral("Subject")), QStringLiteral("Later Subject"));
     const QString log = LogText();
     EXPECT_TRUE(log.contains(QStringLiteral("PDF file Author:Typed Author\r\nPDF file Title:\r\nPDF file Subject:Own Subject\r\n")));
     EXPECT_TRUE(log.contains(QStringLiteral("PDF file Title:\r\nPDF file Subject:Later Subject\r\n")));

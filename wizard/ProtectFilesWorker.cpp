@@ -88,22 +88,30 @@ InformationChoice ReadInformationChoice(const CPDFMultipleFileDesPathDlg* page)
     return choice;
 }
 
-// The visible start of a file, in the page's order: progress, current file,
-// counter. One hand-over to the user-interface thread per file keeps a large
-// batch from waiting on that thread.
-ListedFile BeginFile(CPDFMultipleFileDesPathDlg* page, int row, int count)
+// A row of the list and the page's information choice. Being handed over
+// after every earlier step, it also waits until the page has shown them, so
+// a Stop or a change made while a file was shown is seen by the next file.
+ListedFile ReadListedFile(const CPDFMultipleFileDesPathDlg* page, int row)
 {
-    return RunOnUiThread([page, row, count] {
-        ListedFile file;
-        page->m_progress->setValue(row + 1);
+    return RunOnUiThread([page, row] {
+        ListedFile listed;
         if (CFileListCtrl* list = theApp.GetFileListCtrl(); list && row < list->GetItemCount()) {
-            file.path = list->GetPath(row);
-            file.password = list->GetPassword(row);
+            listed.path = list->GetPath(row);
+            listed.password = list->GetPassword(row);
         }
-        page->m_editCurrentFile->setText(file.path);
+        listed.information = ReadInformationChoice(page);
+        return listed;
+    });
+}
+
+// Progress, current file and counter, in that order. The worker does not wait
+// while the page repaints.
+void ShowFileStart(CPDFMultipleFileDesPathDlg* page, int row, int count, const QString& path)
+{
+    PostToUiThread([page, row, count, path] {
+        page->m_progress->setValue(row + 1);
+        page->m_editCurrentFile->setText(path);
         page->m_staticCounter->setText(QStringLiteral("[%1/%2]").arg(row + 1).arg(count));
-        file.information = ReadInformationChoice(page);
-        return file;
     });
 }
 
@@ -237,9 +245,12 @@ unsigned ProtectFilesThreadProc(CPDFMultipleFileDesPathDlg* page)
     // The page marked the run busy before starting this thread.
     const int count = StartRun(page);
     int protectedCount = 0;
-    for (int row = 0; row < count && theApp.IsRunning() && !page->StopRequested(); ++row) {
+    for (int row = 0; row < count; ++row) {
+        const ListedFile file = ReadListedFile(page, row);
+        if (!theApp.IsRunning() || page->StopRequested())
+            break;
+        ShowFileStart(page, row, count, file.path);
         CPDFEngine engine;
-        const ListedFile file = BeginFile(page, row, count);
         theApp.Log(file.path + QStringLiteral(" is processing."));
         if (ProtectListedFile(page, engine, file))
             ++protectedCount;
