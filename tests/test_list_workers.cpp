@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 // Readable failures: QString as text.
@@ -427,6 +428,27 @@ TEST_F(ListWorkers, CloseDuringARunStopsTheWorkerBeforeTheLogCloses)
     EXPECT_EQ(entries[entries.size() - 3],
               QStringLiteral("Total number of files: [%1]").arg(page.m_listFiles->GetItemCount()));
     EXPECT_EQ(entries[entries.size() - 2], QStringLiteral("Application closed."));
+}
+
+TEST_F(ListWorkers, ASecondCloseWhileTheFirstWaitsForTheWorkerIsIgnored)
+{
+    QStringList names;
+    for (int i = 0; i < 60; ++i)
+        names << Pdf(QStringLiteral("many/f%1.pdf").arg(i));
+    TestDesktop().AnswerFiles(names);
+    page.OnBnClickedAddFiles();
+    ASSERT_TRUE(WaitFor([this] { return page.m_listFiles->GetItemCount() >= 2; }));
+    // The worker still needs the user-interface thread to end, so this click
+    // arrives while the first Close waits for it.
+    QTimer::singleShot(0, &page, [this] { Find<QPushButton>(&page, QStringLiteral("m_btnCaptionClose"))->click(); });
+    TestDesktop().Answer(IDYES);
+    TestDesktop().Answer(IDYES);
+    page.OnBnClickedClose();
+
+    EXPECT_FALSE(theApp.HasWorker());
+    EXPECT_EQ(TestDesktop().Messages().count(QStringLiteral("Are you sure to close the application?")), 1);
+    EXPECT_EQ(Entries().count(QStringLiteral("Application closed.")), 1);
+    EXPECT_EQ(TestDesktop().Opened().size(), 1);
 }
 
 TEST_F(ListWorkers, SearchKeepsTheRowBeforeEachNewFileInView)

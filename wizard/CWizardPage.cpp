@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QScopedValueRollback>
 
 namespace {
 
@@ -220,12 +221,18 @@ void CWizardPage::OnBnClickedBack()
 
 void CWizardPage::OnBnClickedClose()
 {
+    // The pages stay responsive while the close sequence waits for a worker:
+    // a further Close meanwhile must not run the sequence a second time.
+    static bool closing = false;
+    if (closing)
+        return;
     if (m_rules.refusesWhileRunning && theApp.IsRunning()) {
         Message(kWaitForRunning, m_rules.waitStyle);
         return;
     }
     if (Message(QStringLiteral("Are you sure to close the application?"), MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
+    const QScopedValueRollback<bool> closingGuard(closing, true);
     // A list worker may still run behind this page: it ends before the log
     // records the close, so nothing is written after "Application closed.".
     theApp.StopWorkers();
