@@ -33,13 +33,7 @@ QStringList FolderEntries(const QString& folder)
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 }
 
-// A document with an XMP packet that names an old title in two languages.
-void MakePdfWithXmp(const QString& path)
-{
-    MakePdf(path, 1, {{QStringLiteral("/Title"), QStringLiteral("Old")}});
-    QPDF pdf;
-    pdf.processFile(QFile::encodeName(path).constData());
-    const std::string packet =
+const std::string kOldTitlePacket =
         "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
         "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
         "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
@@ -47,6 +41,13 @@ void MakePdfWithXmp(const QString& path)
         "<dc:format>application/pdf</dc:format>"
         "<dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">Old</rdf:li><rdf:li xml:lang=\"de\">Alt</rdf:li></rdf:Alt></dc:title>"
         "</rdf:Description></rdf:RDF></x:xmpmeta>\n<?xpacket end=\"w\"?>";
+
+// A document with an XMP packet, by default one that names an old title in two languages.
+void MakePdfWithXmp(const QString& path, const std::string& packet = kOldTitlePacket)
+{
+    MakePdf(path, 1, {{QStringLiteral("/Title"), QStringLiteral("Old")}});
+    QPDF pdf;
+    pdf.processFile(QFile::encodeName(path).constData());
     QPDFObjectHandle metadata = QPDFObjectHandle::newStream(&pdf, packet);
     metadata.getDict().replaceKey("/Type", QPDFObjectHandle::newName("/Metadata"));
     metadata.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/XML"));
@@ -319,6 +320,25 @@ TEST(EngineInput, XmpMetadataFollowsTheNewInformation)
     QFile file(output);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_FALSE(file.readAll().contains("New title"));
+}
+
+TEST(EngineInput, DeeplyNestedXmpPacketDoesNotBringTheEngineDown)
+{
+    const QString input = SandboxPath(QStringLiteral("deep.pdf"));
+    const QString output = SandboxPath(QStringLiteral("out.pdf"));
+    const int depth = 400000;
+    std::string packet = "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">";
+    for (int i = 0; i < depth; ++i)
+        packet += "<RDF>";
+    for (int i = 0; i < depth; ++i)
+        packet += "</RDF>";
+    packet += "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"/></x:xmpmeta>";
+    MakePdfWithXmp(input, packet);
+    ProtectRequest request{input, output};
+    request.info[2] = QStringLiteral("New title");
+    CPDFEngine engine;
+    ASSERT_EQ(Protect(engine, request), 0);
+    EXPECT_EQ(PdfInfoField(PdfInfo(output, request.user), QStringLiteral("Title")), QStringLiteral("New title"));
 }
 
 TEST(EngineInput, InstancesWorkInParallelThreads)

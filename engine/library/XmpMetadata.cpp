@@ -69,6 +69,23 @@ bool AttributeIs(pugi::xml_node owner, pugi::xml_attribute attribute, const char
     return !prefix.empty() && LocalName(attribute.name()) == name && NamespaceOf(owner, prefix) == ns;
 }
 
+// Real packets nest a dozen levels. The lookups here recurse and walk up to
+// the root for every namespace, so a packet nested far deeper is left alone.
+bool NestsTooDeep(pugi::xml_document& document)
+{
+    struct DepthWalker final : pugi::xml_tree_walker
+    {
+        bool tooDeep = false;
+        bool for_each(pugi::xml_node&) override
+        {
+            tooDeep = depth() > 256;
+            return !tooDeep;
+        }
+    } walker;
+    document.traverse(walker);
+    return walker.tooDeep;
+}
+
 pugi::xml_node FindElement(pugi::xml_node root, const char* ns, const char* name)
 {
     if (ElementIs(root, ns, name))
@@ -225,7 +242,7 @@ std::optional<std::string> UpdatedXmpPacket(const std::string& packet, const std
 {
     pugi::xml_document document;
     const unsigned options = pugi::parse_full | pugi::parse_ws_pcdata;
-    if (!document.load_buffer(packet.data(), packet.size(), options))
+    if (!document.load_buffer(packet.data(), packet.size(), options) || NestsTooDeep(document))
         return std::nullopt;
     pugi::xml_node rdf = FindElement(document, kRdf, "RDF");
     if (!rdf)

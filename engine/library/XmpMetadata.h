@@ -14,5 +14,5 @@
 void UpdateXmpMetadata(QPDF& pdf, const std::map<int, std::string>& values);
 
 // The packet's text with the fields replaced; nothing when it is not XML
-// with an rdf:RDF element.
+// with an rdf:RDF element, or nests far deeper than any real packet.
 std::optional<std::string> UpdatedXmpPacket(const std::string& packet, const std::map<int, std::string>& values);
