@@ -138,6 +138,30 @@ TEST_P(EngineStrength, DecryptsAForeignFileToACopyThatNeedsNoPassword)
     EXPECT_EQ(PdfInfoField(info, QStringLiteral("Pages")), QStringLiteral("3"));
 }
 
+// An owner password that is empty, or that SASLprep maps to nothing, must not
+// open the file without the user password.
+TEST_P(EngineStrength, EmptyOwnerPasswordLeavesTheUserPasswordInForce)
+{
+    const StrengthCase c = GetParam();
+    const QString input = SandboxPath(QStringLiteral("in.pdf"));
+    MakePdf(input, 1);
+    QStringList owners{QString()};
+    if (c.revision >= 5)
+        owners << QStringLiteral("\u00AD");
+    for (const QString& owner : owners) {
+        const QString output = SandboxPath(QStringLiteral("out.pdf"));
+        CPDFEngine engine;
+        ProtectRequest request{input, output};
+        request.strength = c.strength;
+        request.owner = owner;
+        ASSERT_EQ(Protect(engine, request), 0);
+        EXPECT_NE(RunTool(QStringLiteral("pdfinfo"), {output}), 0);
+        EXPECT_NE(RunTool(QStringLiteral("mutool"), {QStringLiteral("info"), output}), 0);
+        EXPECT_EQ(RunTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), QStringLiteral("--password="), output}), 2);
+        EXPECT_EQ(ReportedRevision(ShowEncryption(output, request.user)), c.revision);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(AllStrengths, EngineStrength, ::testing::ValuesIn(kStrengths),
                          [](const auto& info) { return "R" + std::to_string(info.param.revision); });
 

@@ -67,7 +67,12 @@ EncryptionSettings MakeEncryptionSettings(const std::u16string& owner, const std
         throw EngineError{ErrorCode::kInvalidStrength};
     if ((static_cast<unsigned>(permissions) & kReservedMask) != kReservedOnes)
         throw EngineError{ErrorCode::kInvalidPermissions};
-    return {strength, PasswordBytes(owner, strength), PasswordBytes(user, strength), permissions};
+    EncryptionSettings settings{strength, PasswordBytes(owner, strength), PasswordBytes(user, strength), permissions};
+    // Revisions 2 to 4 take the user password for an empty owner password. At 5
+    // and 6 an empty owner password would open the file with no password at all.
+    if (settings.ownerBytes.empty())
+        settings.ownerBytes = settings.userBytes;
+    return settings;
 }
 
 void ApplyEncryption(QPDFWriter& writer, const EncryptionSettings& settings)
