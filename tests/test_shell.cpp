@@ -1,5 +1,6 @@
 // The application object: start-up, start values and the shared services.
 #include "CPelbrookProjApp.h"
+#include "CSecuritySettingsDlg.h"
 #include "CSingleInstanceGuard.h"
 #include "ScriptedDesktop.h"
 #include "TestSupport.h"
@@ -307,6 +308,14 @@ TEST(Help, FileIsBuiltBesideTheProgram)
     const QString folder = QCoreApplication::applicationDirPath();
     EXPECT_TRUE(ReadAll(folder + QStringLiteral("/Varnelo Pelbrook.chm")).startsWith("ITSF"));
     EXPECT_TRUE(ReadAll(folder + QStringLiteral("/help/index.html")).contains("Security settings"));
+}
+
+TEST(Help, NamesEachEncryptionLevelAsTheSecurityPageListsIt)
+{
+    const QString help = QCoreApplication::applicationDirPath() + QStringLiteral("/help/index.html");
+    const QString page = QString::fromUtf8(ReadAll(help));
+    for (const QString& level : CSecuritySettingsDlg::kLevelTexts)
+        EXPECT_TRUE(page.contains(QStringLiteral("<td>") + level + QStringLiteral("</td>"))) << level.toStdString();
 }
 
 TEST(Help, OpensWithTheDesktopsViewerOrElseInTheBrowser)
