@@ -341,6 +341,37 @@ TEST(EngineInput, DeeplyNestedXmpPacketDoesNotBringTheEngineDown)
     EXPECT_EQ(PdfInfoField(PdfInfo(output, request.user), QStringLiteral("Title")), QStringLiteral("New title"));
 }
 
+TEST(EngineInput, PageTreeNestedThousandsDeepFailsTheAnalysisNotTheProcess)
+{
+    // Each /Pages node holds the next one; the single page sits at the bottom.
+    const int depth = 100000;
+    QByteArray pdf = "%PDF-1.4\n";
+    QList<qsizetype> offsets;
+    auto addObject = [&](const QByteArray& body) {
+        offsets << pdf.size();
+        pdf += QByteArray::number(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
+    };
+    addObject("<< /Type /Catalog /Pages 2 0 R >>");
+    for (int level = 0; level < depth; ++level)
+        addObject("<< /Type /Pages /Count 1 /Kids [" + QByteArray::number(level + 3) + " 0 R] >>");
+    addObject("<< /Type /Page /Parent " + QByteArray::number(depth + 1) + " 0 R /MediaBox [0 0 10 10] >>");
+    const qsizetype xref = pdf.size();
+    pdf += "xref\n0 " + QByteArray::number(offsets.size() + 1) + "\n0000000000 65535 f \n";
+    for (qsizetype offset : offsets)
+        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
+        + QByteArray::number(xref) + "\n%%EOF\n";
+    const QString path = SandboxPath(QStringLiteral("deep-tree.pdf"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(pdf);
+    file.close();
+
+    CPDFEngine engine;
+    EXPECT_EQ(engine.AnalyseFile(path, QString()), 0);
+    EXPECT_EQ(engine.LastErrorCode(), 409);
+}
+
 TEST(EngineInput, InstancesWorkInParallelThreads)
 {
     const QString input = SandboxPath(QStringLiteral("in.pdf"));
