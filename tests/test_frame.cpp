@@ -62,6 +62,19 @@ public:
     }
 };
 
+// A first page that opens a RunningAwarePage on Next.
+class OpeningPage final : public CWizardPage
+{
+public:
+    OpeningPage()
+        : CWizardPage(nullptr, FrameRules{})
+    {
+        AddNextButton();
+    }
+    void OnBnClickedNext() override { next = OpenNextPage<RunningAwarePage>(); }
+    CWizardPage* next = nullptr;
+};
+
 CDialogUnits PageUnits()
 {
     return CDialogUnits(CDialogUnits::DialogFont());
@@ -245,6 +258,21 @@ TEST(Frame, DraggingTheBannerOrABarePointMovesThePage)
     EXPECT_EQ(page.pos(), start + QPoint(30, 20));
     Drag(&page, QPoint(-10, 5));
     EXPECT_EQ(page.pos(), start + QPoint(20, 25));
+}
+
+TEST(Frame, NextAndBackShowThePageWhereTheUserLeftTheLastOne)
+{
+    OpeningPage first;
+    first.Create();
+    first.show();
+    first.move(150, 120);
+    first.OnBnClickedNext();
+    ASSERT_NE(first.next, nullptr);
+    EXPECT_EQ(first.next->pos(), QPoint(150, 120));
+    first.next->move(40, 60);
+    first.next->OnBnClickedBack();
+    EXPECT_TRUE(first.isVisible());
+    EXPECT_EQ(first.pos(), QPoint(40, 60));
 }
 
 TEST(Frame, ThePromptAndTheAboutBoxMoveLikeThePages)

@@ -215,8 +215,10 @@ void CWizardPage::OnBnClickedBack()
         return;
     }
     hide();
-    if (m_pParentPage)
+    if (m_pParentPage) {
+        m_pParentPage->move(pos());
         m_pParentPage->show();
+    }
 }
 
 void CWizardPage::OnBnClickedClose()

@@ -70,6 +70,8 @@ protected:
         auto* page = new Page(this);
         m_children.emplace_back(page);
         page->Create();
+        // The wizard stays where the user dragged it.
+        page->move(pos());
         page->show();
         hide();
         return page;
