@@ -216,7 +216,7 @@ void CWizardPage::OnBnClickedBack()
     }
     hide();
     if (m_pParentPage) {
-        m_pParentPage->move(pos());
+        m_pParentPage->setGeometry(geometry());
         m_pParentPage->show();
     }
 }

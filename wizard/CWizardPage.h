@@ -71,7 +71,7 @@ protected:
         m_children.emplace_back(page);
         page->Create();
         // The wizard stays where the user dragged it.
-        page->move(pos());
+        page->setGeometry(geometry());
         page->show();
         hide();
         return page;
