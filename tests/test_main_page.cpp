@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -136,6 +137,25 @@ TEST_F(MainPage, ChoosingSeveralFilesDisablesThePathButKeepsItsText)
     EXPECT_TRUE(path->isEnabled());
     EXPECT_TRUE(browse->isEnabled());
     EXPECT_EQ(path->text(), QStringLiteral("/a/b.pdf"));
+}
+
+TEST_F(MainPage, EachChoiceIsATabStopAndStaysChosenWhenClickedAgain)
+{
+    auto* single = Find<QRadioButton>(page.get(), QStringLiteral("m_radioSingleFile"));
+    auto* several = Find<QRadioButton>(page.get(), QStringLiteral("m_radioMultipleFiles"));
+    // Each choice stands alone, so Tab reaches the one not chosen as well.
+    page->activateWindow();
+    ASSERT_TRUE(WaitFor([&] { return page->isActiveWindow(); }, 2000));
+    single->setFocus();
+    bool reached = false;
+    for (int step = 0; step < 20 && !reached; ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        reached = QApplication::focusWidget() == several;
+    }
+    EXPECT_TRUE(reached);
+    single->click();
+    EXPECT_TRUE(single->isChecked());
+    EXPECT_FALSE(several->isChecked());
 }
 
 TEST_F(MainPage, NextRefusesAPathThatDoesNotExistWithoutLogging)

@@ -19,10 +19,12 @@ namespace {
 constexpr int kWrongPassword = 404;
 
 // A choice that sits on the top edge of its frame, as a group box title does.
+// Each stands alone, so Tab reaches both; the page sets both marks itself.
 QRadioButton* MakeChoice(QWidget* page, const QString& name, const QString& text)
 {
     auto* radio = new QRadioButton(text, page);
     radio->setObjectName(name);
+    radio->setAutoExclusive(false);
     radio->setAutoFillBackground(true);
     return radio;
 }
