@@ -49,6 +49,8 @@ void ApplyDarkLook()
     for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
         palette.setColor(QPalette::Disabled, role, disabledText);
     palette.setColor(QPalette::Disabled, QPalette::Highlight, QColor(80, 80, 80));
+    // A disabled edit takes the window's colour, so an empty one does not pass for an enabled one.
+    palette.setColor(QPalette::Disabled, QPalette::Base, window);
     QApplication::setPalette(palette);
 }
 
