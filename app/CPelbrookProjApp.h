@@ -65,6 +65,9 @@ public:
     // The program runs at most one worker at a time.
     bool StartWorker(std::function<void()> body) { return m_worker.Start(std::move(body)); }
     bool HasWorker() const { return m_worker.IsActive(); }
+    // A run is under way, or its thread has cleared the flag but not yet ended
+    // (for example while its last message is still open).
+    bool IsBusy() const { return IsRunning() || HasWorker(); }
     // Clears the running flag and waits, with the user interface alive, until
     // the worker has ended.
     void StopWorkers();

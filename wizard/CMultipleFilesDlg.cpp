@@ -86,7 +86,7 @@ void CMultipleFilesDlg::OnBnClickedNext()
 
 bool CMultipleFilesDlg::RefuseWhileWorking(const QString& text)
 {
-    if (!theApp.IsRunning() && !theApp.HasWorker())
+    if (!theApp.IsBusy())
         return false;
     Message(text);
     return true;

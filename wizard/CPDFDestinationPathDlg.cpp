@@ -112,8 +112,7 @@ void CPDFDestinationPathDlg::EnableEdits(bool enable)
 
 void CPDFDestinationPathDlg::OnBnClickedProtect()
 {
-    // A finished run's thread may linger a moment after it cleared the flag.
-    if (theApp.IsRunning() || theApp.HasWorker()) {
+    if (theApp.IsBusy()) {
         Message(kWaitForRunning);
         return;
     }

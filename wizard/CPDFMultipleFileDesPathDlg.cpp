@@ -169,8 +169,7 @@ void CPDFMultipleFileDesPathDlg::OnBnClickedDefaultCreator() { ApplyDefault(m_ch
 
 void CPDFMultipleFileDesPathDlg::OnBnClickedProtect()
 {
-    // A worker that has cleared the flag may still be showing its last message.
-    if (theApp.IsRunning() || theApp.HasWorker()) {
+    if (theApp.IsBusy()) {
         Message(kWaitForRunning);
         return;
     }
