@@ -1,6 +1,7 @@
 #include "CPDFDestinationPathDlg.h"
 
 #include "CPelbrookProjApp.h"
+#include "ProtectionSteps.h"
 #include "ProtectFileWorker.h"
 
 #include <QFileInfo>
@@ -142,10 +143,7 @@ QString CPDFDestinationPathDlg::SettleOutputPath(QString folder, QString name) c
         name += QLatin1String(".pdf");
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
-    QString candidate = folder + name;
-    for (int counter = 0; QFileInfo::exists(candidate); ++counter)
-        candidate = folder + QString::number(counter) + name;
-    return candidate;
+    return FreeOutputPath(folder, QString(), name);
 }
 
 void CPDFDestinationPathDlg::OnBnClickedBrowse()

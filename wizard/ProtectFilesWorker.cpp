@@ -137,16 +137,6 @@ void LogDetails(const FileInfoRecord& record)
     theApp.LogEmptyLine();
 }
 
-// The first name in the folder that no file has yet: "VARNELO_" and the
-// input's name, else with a counter between the two.
-QString FreeOutputPath(const QString& folder, const QString& fileName)
-{
-    QString path = folder + kOutputPrefix + fileName;
-    for (int counter = 0; QFileInfo::exists(path); ++counter)
-        path = folder + kOutputPrefix + QString::number(counter) + fileName;
-    return path;
-}
-
 QString InformationValue(const FileInfoRecord& record, const InformationChoice& choice, int key)
 {
     const QString own[] = {record.m_strAuthor, record.m_strTitle, record.m_strSubject, record.m_strKeywords,
@@ -206,7 +196,7 @@ bool ProtectListedFile(CPDFMultipleFileDesPathDlg* page, CPDFEngine& engine, con
     }
     theApp.Log(QStringLiteral("Output PDF file details:"));
     const QString outputPath =
-        FreeOutputPath(page->m_strOutputFolder, CPDFMultipleFileDesPathDlg::GetFileNameFromPath(file.path));
+        FreeOutputPath(page->m_strOutputFolder, kOutputPrefix, CPDFMultipleFileDesPathDlg::GetFileNameFromPath(file.path));
     if (const int code = ProtectLoaded(engine, record, file.information, outputPath)) {
         LogFailure(file.path, code);
         return false;

@@ -3,6 +3,8 @@
 #include "CPDFEngine.h"
 #include "CPelbrookProjApp.h"
 
+#include <QFileInfo>
+
 const QString kInformationLabels[9] = {
     QStringLiteral("PDF file version:"),     QStringLiteral("PDF file Author:"),
     QStringLiteral("PDF file Title:"),       QStringLiteral("PDF file Subject:"),
@@ -10,6 +12,14 @@ const QString kInformationLabels[9] = {
     QStringLiteral("PDF file Producer:"),    QStringLiteral("PDF file Creation Date:"),
     QStringLiteral("PDF file Modification Date:"),
 };
+
+QString FreeOutputPath(const QString& folder, const QString& prefix, const QString& name)
+{
+    QString path = folder + prefix + name;
+    for (int counter = 0; QFileInfo::exists(path); ++counter)
+        path = folder + prefix + QString::number(counter) + name;
+    return path;
+}
 
 int EngineFailureCode(CPDFEngine& engine)
 {
