@@ -42,7 +42,6 @@ CMultipleFilesDlg::CMultipleFilesDlg(CWizardPage* parent)
     m_progress = new QProgressBar(this);
     m_progress->setObjectName(QStringLiteral("m_progress"));
     m_progress->setTextVisible(false);
-    m_progress->hide();
     Place(m_progress, 7, 264, 366, 10);
 
     AddBackButton(200, 278);

@@ -6,8 +6,6 @@
 #include "ProtectionSteps.h"
 #include "UiThread.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -42,8 +40,8 @@ unsigned ProtectFileThreadProc(CPDFDestinationPathDlg* page)
 {
     CPDFEngine engine;
     theApp.SetRunning(1);
-    RunOnUiThread([page] { page->EnableEdits(false); });
     RunOnUiThread([page] {
+        page->EnableEdits(false);
         page->m_progress->show();
         page->m_progress->setRange(0, 0);
     });
@@ -62,11 +60,8 @@ unsigned ProtectFileThreadProc(CPDFDestinationPathDlg* page)
         if (const int code = EncryptWithAppSettings(engine, permissions)) {
             ReportFailure(page, output, code);
         } else if (!engine.SaveToFile(output)) {
-            const int code = EngineFailureCode(engine);
-            // The path was free when Protect settled it: whatever a failed save left there is ours.
-            if (QFileInfo(output).isFile())
-                QFile::remove(output);
-            ReportFailure(page, output, code);
+            // The engine writes the output whole or not at all.
+            ReportFailure(page, output, EngineFailureCode(engine));
         } else {
             const QString text = QStringLiteral("Pelbrook process completed. Output PDF file path: \r\n") + output;
             theApp.Log(text);
