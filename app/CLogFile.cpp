@@ -1,18 +1,14 @@
 #include "CLogFile.h"
 
+#include <QStringEncoder>
+
 namespace {
 
 const QString kLineEnd = QStringLiteral("\r\n");
 
 QByteArray Utf16Le(const QString& text)
 {
-    QByteArray bytes;
-    bytes.reserve(text.size() * 2);
-    for (const QChar c : text) {
-        bytes.append(char(c.unicode() & 0xFF));
-        bytes.append(char(c.unicode() >> 8));
-    }
-    return bytes;
+    return QStringEncoder(QStringConverter::Utf16LE).encode(text);
 }
 
 } // namespace
