@@ -126,8 +126,7 @@ void CSecuritySettingsDlg::OnInitDialog()
         m_comboEncryptionLevel->insertItem(level, kLevelTexts[level]);
     m_comboEncryptionLevel->setCurrentIndex(0);
     m_staticCompatibility->setText(QStringLiteral("Acrobat 3.0 and later"));
-    for (QCheckBox* box : {m_chkAllowFormFill, m_chkAllowAccessibility, m_chkAllowAssembly, m_chkAllowHighResPrinting})
-        box->setEnabled(false);
+    EnableBoxesForLevel(0);
     m_chkRequireUserPassword->setChecked(false);
     OnBnClickedRequireUserPassword();
     m_chkMaskPassword->setChecked(false);
@@ -142,10 +141,14 @@ void CSecuritySettingsDlg::OnCbnSelchangeEncryptionLevel()
         if (text == kLevelTexts[i])
             m_staticCompatibility->setText(kCompatibilityLines[i]);
     }
-    const bool extended = level == 1 || level == 2;
-    for (QCheckBox* box : {m_chkAllowFormFill, m_chkAllowAccessibility, m_chkAllowAssembly})
-        box->setEnabled(extended);
-    m_chkAllowHighResPrinting->setEnabled(level >= 1 && level <= 4);
+    EnableBoxesForLevel(level);
+}
+
+// A box is enabled at the levels at which it can grant; its tick stays either way.
+void CSecuritySettingsDlg::EnableBoxesForLevel(int level)
+{
+    for (const Permission& permission : Permissions())
+        permission.box->setEnabled(permission.levels & (1u << level));
 }
 
 void CSecuritySettingsDlg::OnBnClickedRequireUserPassword()
@@ -220,14 +223,14 @@ void CSecuritySettingsDlg::OnBnClickedNext()
         OpenNextPage<CPDFMultipleFileDesPathDlg>();
 }
 
-void CSecuritySettingsDlg::LogGrantedPermissions(int level)
+std::array<CSecuritySettingsDlg::Permission, 8> CSecuritySettingsDlg::Permissions() const
 {
     // Bit n: the box grants at level n. The 40-bit handler knows only the four
     // basic permissions; the 256-bit levels keep high-resolution printing alone.
     constexpr unsigned kAll = 0b11111;
     constexpr unsigned kRc4AndAes128 = 0b00110;
     constexpr unsigned kAbove40Bit = 0b11110;
-    const Permission permissions[] = {
+    return {{
         {m_chkAllowPrinting, &CPelbrookProjApp::m_bAllowPrinting, kAll},
         {m_chkAllowCopying, &CPelbrookProjApp::m_bAllowCopying, kAll},
         {m_chkAllowChanging, &CPelbrookProjApp::m_bAllowChanging, kAll},
@@ -236,8 +239,12 @@ void CSecuritySettingsDlg::LogGrantedPermissions(int level)
         {m_chkAllowAccessibility, &CPelbrookProjApp::m_bAllowAccessibility, kRc4AndAes128},
         {m_chkAllowAssembly, &CPelbrookProjApp::m_bAllowAssembly, kRc4AndAes128},
         {m_chkAllowHighResPrinting, &CPelbrookProjApp::m_bAllowHighResPrinting, kAbove40Bit},
-    };
-    for (const Permission& permission : permissions) {
+    }};
+}
+
+void CSecuritySettingsDlg::LogGrantedPermissions(int level)
+{
+    for (const Permission& permission : Permissions()) {
         const bool granted = (permission.levels & (1u << level)) && IsChecked(permission.box);
         theApp.*permission.flag = granted ? 1 : 0;
         if (granted)

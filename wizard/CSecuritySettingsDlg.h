@@ -4,6 +4,8 @@
 
 #include "CWizardPage.h"
 
+#include <array>
+
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -30,6 +32,8 @@ protected:
 private:
     struct Permission;
     QCheckBox* AddCheckBox(const QString& name, const QString& text, int x, int y, int width);
+    std::array<Permission, 8> Permissions() const;
+    void EnableBoxesForLevel(int level);
     void LogGrantedPermissions(int level);
 
     QPushButton* m_btnNext = nullptr;
