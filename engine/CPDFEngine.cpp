@@ -28,6 +28,7 @@ struct CPDFEngine::Entries
     decltype(&DPLCreateLibrary) CreateLibrary = nullptr;
     decltype(&DPLReleaseLibrary) ReleaseLibrary = nullptr;
     decltype(&DPLLastErrorCode) LastErrorCode = nullptr;
+    decltype(&DPLLastSystemErrorCode) LastSystemErrorCode = nullptr;
     decltype(&DPLAnalyseFile) AnalyseFile = nullptr;
     decltype(&DPLGetAnalysisInfo) GetAnalysisInfo = nullptr;
     decltype(&DPLStringResultLength) StringResultLength = nullptr;
@@ -85,7 +86,8 @@ bool CPDFEngine::Resolve()
     };
     Entries& e = *m_entries;
     return resolve(e.CreateLibrary, "DPLCreateLibrary") && resolve(e.ReleaseLibrary, "DPLReleaseLibrary")
-        && resolve(e.LastErrorCode, "DPLLastErrorCode") && resolve(e.AnalyseFile, "DPLAnalyseFile")
+        && resolve(e.LastErrorCode, "DPLLastErrorCode")
+        && resolve(e.LastSystemErrorCode, "DPLLastSystemErrorCode") && resolve(e.AnalyseFile, "DPLAnalyseFile")
         && resolve(e.GetAnalysisInfo, "DPLGetAnalysisInfo")
         && resolve(e.StringResultLength, "DPLStringResultLength")
         && resolve(e.DeleteAnalysis, "DPLDeleteAnalysis") && resolve(e.DAOpenFile, "DPLDAOpenFile")
@@ -99,6 +101,11 @@ bool CPDFEngine::Resolve()
 int CPDFEngine::LastErrorCode()
 {
     return IsLoaded() ? m_entries->LastErrorCode(m_instance) : kEngineUnavailable;
+}
+
+int CPDFEngine::LastSystemErrorCode()
+{
+    return IsLoaded() ? m_entries->LastSystemErrorCode(m_instance) : 0;
 }
 
 int CPDFEngine::AnalyseFile(const QString& path, const QString& password)

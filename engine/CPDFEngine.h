@@ -22,6 +22,8 @@ public:
     static constexpr int kEngineUnavailable = 104;
 
     int LastErrorCode();
+    // The system's error number behind the last failure; 0 when it had none.
+    int LastSystemErrorCode();
     int AnalyseFile(const QString& path, const QString& password);
     QString GetAnalysisInfo(int analysisId, int item);
     int DeleteAnalysis(int analysisId);

@@ -11,6 +11,7 @@ constexpr int kEncryptFailed = 104;
 constexpr int kInformationEncrypted = 201;
 constexpr int kKeyOutOfRange = 202;
 constexpr int kCannotOpenInput = 401;
+constexpr int kOutputExists = 402;
 constexpr int kCannotOpenOutput = 403;
 constexpr int kInvalidPassword = 404;
 constexpr int kAlreadyEncrypted = 406;
@@ -22,4 +23,6 @@ constexpr int kInvalidHandle = 501;
 struct EngineError
 {
     int code;
+    // The system's error number behind the failure, 0 when it has none.
+    int systemError = 0;
 };

@@ -19,7 +19,12 @@ class EngineInstance final
 public:
     std::mutex& Mutex() { return m_mutex; }
     int LastErrorCode() const { return m_lastError; }
-    void SetLastErrorCode(int code) { m_lastError = code; }
+    void SetLastErrorCode(int code, int systemError = 0)
+    {
+        m_lastError = code;
+        m_lastSystemError = systemError;
+    }
+    int LastSystemErrorCode() const { return m_lastSystemError; }
     const std::u16string& TextResult() const { return m_textResult; }
 
     int AnalyseFile(const std::u16string& path, const std::u16string& password);
@@ -52,6 +57,7 @@ private:
 
     std::mutex m_mutex;
     int m_lastError = 0;
+    int m_lastSystemError = 0;
     std::u16string m_textResult;
     int m_nextAnalysisId = 1;
     std::map<int, AnalysisItems> m_analyses;

@@ -47,7 +47,7 @@ Result Run(int instance, Result failed, int unexpectedCode, Work&& work)
             engine->SetLastErrorCode(ErrorCode::kNone);
             return result;
         } catch (const EngineError& e) {
-            engine->SetLastErrorCode(e.code);
+            engine->SetLastErrorCode(e.code, e.systemError);
         } catch (...) {
             engine->SetLastErrorCode(unexpectedCode);
         }
@@ -104,6 +104,19 @@ int DPLLastErrorCode(int instance)
         return engine->LastErrorCode();
     } catch (...) {
         return ErrorCode::kEncryptFailed;
+    }
+}
+
+int DPLLastSystemErrorCode(int instance)
+{
+    try {
+        const std::shared_ptr<EngineInstance> engine = FindInstance(instance);
+        if (!engine)
+            return 0;
+        std::lock_guard lock(engine->Mutex());
+        return engine->LastSystemErrorCode();
+    } catch (...) {
+        return 0;
     }
 }
 

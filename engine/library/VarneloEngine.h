@@ -17,6 +17,8 @@ extern "C" {
 DPL_EXPORT int DPLCreateLibrary(void);
 DPL_EXPORT int DPLReleaseLibrary(int instance);
 DPL_EXPORT int DPLLastErrorCode(int instance);
+// The system's error number (errno) behind the last failure, 0 when it had none.
+DPL_EXPORT int DPLLastSystemErrorCode(int instance);
 
 DPL_EXPORT int DPLAnalyseFile(int instance, const char16_t* path, const char16_t* password);
 DPL_EXPORT const char16_t* DPLGetAnalysisInfo(int instance, int analysisId, int item);
