@@ -129,39 +129,61 @@ void CPelbrookProjDlg::OpenOneFile()
     theApp.SetRunning(1);
     CPDFEngine engine;
     theApp.m_strInputPath = path;
-    int analysisId = engine.AnalyseFile(path, QString());
-    if (analysisId == 0) {
-        const int code = engine.LastErrorCode();
-        if (code > 0 && code != kWrongPassword) {
-            const QString text = path + QStringLiteral("\r\n") + theApp.GetErrorText(code);
-            theApp.Log(text);
-            Message(text);
-            theApp.SetRunning(0);
-            return;
-        }
-        if (code == kWrongPassword) {
-            const QString notice =
-                QStringLiteral("File is password protected, please enter password to continue the process.");
-            theApp.Log(notice);
-            Message(notice);
-            CPDFFilePasswordDlg prompt(path);
-            if (prompt.DoModal() != IDOK) {
-                const QString refusal = QStringLiteral("Please enter password to continue the application.");
-                Message(refusal);
-                theApp.Log(refusal);
-                theApp.SetRunning(0);
-                return;
-            }
-            if (!prompt.Password().isEmpty())
-                analysisId = engine.AnalyseFile(path, prompt.Password());
-        }
+    // The password that opened this very file; one typed for an earlier file
+    // would make its work copy fail.
+    QString password;
+    const std::optional<int> analysisId = AnalyseOneFile(engine, path, password);
+    if (!analysisId) {
+        theApp.SetRunning(0);
+        return;
     }
-    const QString password = theApp.m_strOpenPassword;
     theApp.m_vecFileInfo.clear();
-    theApp.m_vecFileInfo.push_back(BuildFileInfoRecord(engine, analysisId, path, password));
+    theApp.m_vecFileInfo.push_back(BuildFileInfoRecord(engine, *analysisId, path, password));
     theApp.LogEmptyLine();
-    engine.DeleteAnalysis(analysisId);
+    engine.DeleteAnalysis(*analysisId);
     theApp.SetRunning(0);
     theApp.m_nMode = 1;
     OpenNextPage<CPDFFileInfoDlg>();
+}
+
+std::optional<int> CPelbrookProjDlg::AnalyseOneFile(CPDFEngine& engine, const QString& path, QString& password)
+{
+    const int analysisId = engine.AnalyseFile(path, QString());
+    if (analysisId != 0)
+        return analysisId;
+    // Without a reason from the engine the road goes on; the record shows what
+    // the failed analysis left.
+    const int code = engine.LastErrorCode();
+    if (code <= 0)
+        return analysisId;
+    if (code != kWrongPassword) {
+        ReportEngineFailure(path, code);
+        return std::nullopt;
+    }
+    const QString notice = QStringLiteral("File is password protected, please enter password to continue the process.");
+    theApp.Log(notice);
+    Message(notice);
+    CPDFFilePasswordDlg prompt(path);
+    if (prompt.DoModal() != IDOK) {
+        const QString refusal = QStringLiteral("Please enter password to continue the application.");
+        Message(refusal);
+        theApp.Log(refusal);
+        return std::nullopt;
+    }
+    password = prompt.Password();
+    // The prompt hands on a password it could not test, and the file may have
+    // gone or changed since: this analysis is checked like the first.
+    const int retriedId = engine.AnalyseFile(path, password);
+    if (retriedId == 0) {
+        ReportEngineFailure(path, engine.LastErrorCode());
+        return std::nullopt;
+    }
+    return retriedId;
+}
+
+void CPelbrookProjDlg::ReportEngineFailure(const QString& path, int code)
+{
+    const QString text = path + QStringLiteral("\r\n") + theApp.GetErrorText(code);
+    theApp.Log(text);
+    Message(text);
 }

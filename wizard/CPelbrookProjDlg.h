@@ -4,6 +4,9 @@
 
 #include "CWizardPage.h"
 
+#include <optional>
+
+class CPDFEngine;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -24,6 +27,10 @@ protected:
 
 private:
     void OpenOneFile();
+    // The id of the file's analysis, asking for its open password when it has
+    // one; nothing when the road ends here (the reason shown and logged).
+    std::optional<int> AnalyseOneFile(CPDFEngine& engine, const QString& path, QString& password);
+    void ReportEngineFailure(const QString& path, int code);
 
     QPushButton* m_btnNext = nullptr;
     QPushButton* m_btnClose = nullptr;
