@@ -1,6 +1,8 @@
 // The services every page and worker shares.
 #include "CPelbrookProjApp.h"
 
+#include "CPDFEngine.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -74,6 +76,8 @@ bool HasHelpViewer()
 
 QString CPelbrookProjApp::GetErrorText(int code) const
 {
+    if (code == CPDFEngine::kEngineUnavailable)
+        return CPDFEngine::LoadFailureText();
     for (const ErrorText& entry : kErrorTexts) {
         if (entry.code == code)
             return QString::fromLatin1(entry.text);

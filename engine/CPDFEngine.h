@@ -17,9 +17,10 @@ public:
     CPDFEngine& operator=(const CPDFEngine&) = delete;
 
     // False when the library or one of its entries could not be loaded; every
-    // method then fails and LastErrorCode gives kEngineUnavailable.
+    // method then fails and LastErrorCode gives kEngineUnavailable, a code of
+    // our own beside the engine's, whose text names the missing library.
     bool IsLoaded() const { return m_instance > 0; }
-    static constexpr int kEngineUnavailable = 104;
+    static constexpr int kEngineUnavailable = 900;
 
     int LastErrorCode();
     // The system's error number behind the last failure; 0 when it had none.
