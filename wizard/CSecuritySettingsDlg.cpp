@@ -3,6 +3,7 @@
 #include "CPDFDestinationPathDlg.h"
 #include "CPDFMultipleFileDesPathDlg.h"
 #include "CPelbrookProjApp.h"
+#include "TextCodec.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -22,6 +23,34 @@ const QString kCompatibilityLines[5] = {
 bool IsChecked(const QCheckBox* box)
 {
     return box->checkState() == Qt::Checked;
+}
+
+constexpr int kFirst256BitLevel = 3;
+
+// Asks the engine's own encoder: the 40- and 128-bit levels store a password
+// in PDFDocEncoding, the 256-bit levels as SASLprep'd UTF-8.
+bool LevelCanHold(int level, const QString& password)
+{
+    const std::string utf8 = Utf16ToUtf8(password.toStdU16String());
+    return level >= kFirst256BitLevel ? ModernPasswordBytes(utf8).has_value() : LegacyPasswordBytes(utf8).has_value();
+}
+
+// Empty when the level can hold both passwords (an empty user password means none).
+QString LevelRefusal(const QString& owner, const QString& user, int level)
+{
+    const bool ownerFits = LevelCanHold(level, owner);
+    const bool userFits = user.isEmpty() || LevelCanHold(level, user);
+    if (ownerFits && userFits)
+        return {};
+    const QString which = !ownerFits && !userFits ? QStringLiteral("Owner and User passwords")
+                          : !ownerFits            ? QStringLiteral("Owner password")
+                                                  : QStringLiteral("User password");
+    const QString why = level >= kFirst256BitLevel
+        ? QStringLiteral("passwords at this level may not contain control characters, emoji or other newer "
+                         "symbols, or right-to-left text mixed with other text.\nPlease use other characters.")
+        : QStringLiteral("this level stores only Western European letters, digits and symbols.\nPlease use other "
+                         "characters or choose a 256-Bit AES encryption level.");
+    return QStringLiteral("%1 cannot be used with %2: %3").arg(which, CSecuritySettingsDlg::kLevelTexts[level], why);
 }
 
 } // namespace
@@ -170,7 +199,9 @@ void CSecuritySettingsDlg::OnBnClickedNext()
     theApp.LogEmptyLine();
     theApp.Log(QStringLiteral("PDF security settings for output PDF file: "));
 
-    const QString owner = m_editOwnerPassword->text();
+    // Composed, so that a letter typed as a base and an accent is stored as the
+    // one character it shows; the engine encodes the password as it is given.
+    const QString owner = m_editOwnerPassword->text().normalized(QString::NormalizationForm_C);
     if (owner.isEmpty()) {
         Message(QStringLiteral("Owner password cannot be empty,Please enter Owner password."), MB_ICONINFORMATION,
                 kProductName);
@@ -181,7 +212,7 @@ void CSecuritySettingsDlg::OnBnClickedNext()
 
     const bool requireUser = IsChecked(m_chkRequireUserPassword);
     if (requireUser) {
-        const QString user = m_editUserPassword->text();
+        const QString user = m_editUserPassword->text().normalized(QString::NormalizationForm_C);
         if (user.isEmpty()) {
             Message(QStringLiteral("User password cannot be empty,Please enter User password."), MB_ICONINFORMATION,
                     kProductName);
@@ -209,6 +240,11 @@ void CSecuritySettingsDlg::OnBnClickedNext()
     }
 
     const int level = m_comboEncryptionLevel->currentIndex();
+    if (const QString refusal = LevelRefusal(owner, theApp.m_strUserPassword, level); !refusal.isEmpty()) {
+        theApp.Log(refusal);
+        Message(refusal, MB_ICONINFORMATION, kProductName);
+        return;
+    }
     theApp.m_nEncryptionLevel = level;
     theApp.LogEmptyLine();
     theApp.Log(QStringLiteral("Encryption Level: ") + kLevelTexts[level]);
