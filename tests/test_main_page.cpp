@@ -15,8 +15,15 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+
+// Readable failures: QString as text.
+static void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
 
 namespace {
 
@@ -355,4 +362,47 @@ TEST_F(MainPage, BrowseWarnsFirstAndKeepsThePathOnCancel)
     browse->click();
     EXPECT_EQ(path->text(), QStringLiteral("/chosen/file.pdf"));
     EXPECT_EQ(TestDesktop().Messages().count(QStringLiteral("Please make sure that PDF file is not corrupted.")), 2);
+}
+
+// The prompt accepts a password (or hands it on untested when the file has
+// gone), and the file is gone or damaged before the second analysis.
+TEST_F(MainPage, AFailedAnalysisAfterThePromptIsReportedAndThePageStays)
+{
+    struct Case
+    {
+        const char* name;
+        bool goneBeforeOk;
+        std::function<void(const QString&)> afterOk;
+        QString reason;
+    };
+    const auto remove = [](const QString& path) { QFile::remove(path); };
+    const Case cases[] = {
+        {"deleted after OK", false, remove, QStringLiteral("File not found.")},
+        {"damaged after OK", false, [](const QString& path) { QFile::remove(path); MakeDamagedPdf(path); },
+         QStringLiteral("Invalid file structure, file is damaged.")},
+        {"deleted before OK", true, [](const QString&) {}, QStringLiteral("File not found.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = Encrypted(QStringLiteral("user"), QStringLiteral("owner"));
+        OnNextModalOf<CPDFFilePasswordDlg>([&c, &path](CPDFFilePasswordDlg* prompt) {
+            if (c.goneBeforeOk)
+                QFile::remove(path);
+            Find<QLineEdit>(prompt, QStringLiteral("m_editPassword"))->setText(QStringLiteral("user"));
+            Find<QPushButton>(prompt, QStringLiteral("m_btnOK"))->click();
+            c.afterOk(path);
+        });
+        const QString logBefore = LogText();
+        TestDesktop().calls.clear();
+        Next(path);
+        const QString failure = path + QStringLiteral("\r\n") + c.reason;
+        EXPECT_EQ(TestDesktop().Messages(), (QStringList{kProtectedNotice, failure}));
+        EXPECT_EQ(TestDesktop().calls.back().style, MB_ICONINFORMATION);
+        EXPECT_EQ(LogText().mid(logBefore.size()), path + QStringLiteral(" pdf file selected\r\n") + kProtectedNotice
+                                                       + QStringLiteral("\r\n") + failure + QStringLiteral("\r\n"));
+        EXPECT_TRUE(page->isVisible());
+        EXPECT_EQ(VisiblePage<CPDFFileInfoDlg>(), nullptr);
+        EXPECT_TRUE(theApp.m_vecFileInfo.empty());
+        EXPECT_EQ(theApp.IsRunning(), 0);
+    }
 }
