@@ -7,11 +7,14 @@
 #include "ScriptedDesktop.h"
 #include "TestSupport.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -63,6 +66,23 @@ protected:
     {
         Level()->setCurrentIndex(level);
         page.OnCbnSelchangeEncryptionLevel();
+    }
+    // As a user does with the keys: the first entry, then down the list.
+    void KeyToLevel(int level)
+    {
+        QTest::keyClick(Level(), Qt::Key_Home);
+        for (int i = 0; i < level; ++i)
+            QTest::keyClick(Level(), Qt::Key_Down);
+    }
+    // As a user does with the mouse: the list opened, then a click on the entry.
+    void ClickLevel(int level)
+    {
+        Level()->showPopup();
+        QAbstractItemView* list = Level()->view();
+        ASSERT_TRUE(WaitFor([list] { return list->isVisible(); }));
+        const QPoint at = list->visualRect(list->model()->index(level, 0)).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+        ASSERT_TRUE(WaitFor([list] { return !list->isVisible(); }));
     }
     void SetPasswords(const QString& owner, bool requireUser, const QString& user)
     {
@@ -269,4 +289,123 @@ TEST_F(SecuritySettings, AnEmptyOwnerPasswordPressedTwiceLogsTheHeadTwice)
 {
     EXPECT_EQ(PressNext() + PressNext(), kLogHead + kLogHead);
     EXPECT_EQ(TestDesktop().Messages().size(), 2);
+}
+
+// The level list driven as a user drives it; the handler is never called here.
+TEST_F(SecuritySettings, TheLevelListAnswersTheMouseAndTheKeys)
+{
+    const struct
+    {
+        int level;
+        const char* line;
+        bool formFillToAssembly;
+        bool highRes;
+    } cases[] = {
+        {2, "Acrobat 7 and later", true, true},   {4, "Acrobat X and later", false, true},
+        {1, "Acrobat 5 and later", true, true},   {3, "Acrobat 9 and later", false, true},
+        {0, "Acrobat 3 and later", false, false},
+    };
+    for (bool byMouse : {true, false}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << (byMouse ? "mouse" : "keys") << " level " << c.level);
+            if (byMouse)
+                ClickLevel(c.level);
+            else
+                KeyToLevel(c.level);
+            ASSERT_EQ(Level()->currentIndex(), c.level);
+            EXPECT_EQ(Compatibility(), QLatin1String(c.line));
+            for (int i = 4; i < 7; ++i)
+                EXPECT_EQ(Box(i)->isEnabled(), c.formFillToAssembly) << kBoxes[i];
+            EXPECT_EQ(Box(7)->isEnabled(), c.highRes);
+        }
+    }
+}
+
+// The 40- and 128-bit levels store only Western European characters; the
+// 256-bit levels take almost any text, but not emoji, control characters or
+// right-to-left text mixed with other text.
+TEST_F(SecuritySettings, APasswordTheLevelCannotStoreIsRefusedAtOnce)
+{
+    const QString western = QStringLiteral(
+        "this level stores only Western European letters, digits and symbols.\n"
+        "Please use other characters or choose a 256-Bit AES encryption level.");
+    const QString modern = QStringLiteral(
+        "passwords at this level may not contain control characters, emoji or other newer symbols, or "
+        "right-to-left text mixed with other text.\nPlease use other characters.");
+    const QString japanese = QStringLiteral("日本€x");
+    const QString emoji = QStringLiteral("pw😀");
+    struct Case
+    {
+        QString owner;
+        QString user; // empty: no user password required
+        int level;
+        const char* refused; // which password the message names; null when Next goes on
+    };
+    const Case cases[] = {
+        {japanese, {}, 0, "Owner password"},
+        {japanese, {}, 1, "Owner password"},
+        {japanese, {}, 2, "Owner password"},
+        {japanese, {}, 3, nullptr},
+        {japanese, {}, 4, nullptr},
+        {QStringLiteral("owner"), japanese, 1, "User password"},
+        {QStringLiteral("日本"), QStringLiteral("€x日本"), 2, "Owner and User passwords"},
+        {emoji, {}, 0, "Owner password"},
+        {emoji, {}, 4, "Owner password"},
+        {QStringLiteral("owner"), QStringLiteral("שלום1"), 3, "User password"},
+        {QStringLiteral("owner"), QStringLiteral("שלום"), 3, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.owner.toStdString() << " / " << c.user.toStdString() << " at "
+                                        << c.level);
+        theApp.m_nEncryptionLevel = -1;
+        TestDesktop().calls.clear();
+        SetPasswords(c.owner, !c.user.isEmpty(), c.user);
+        KeyToLevel(c.level);
+        const QString before = LogText();
+        Find<QPushButton>(&page, QStringLiteral("m_btnNext"))->click();
+        const QString added = LogText().mid(before.size());
+        const QString applied = kLogHead + QStringLiteral("Owner Password Applied\r\n")
+            + (c.user.isEmpty() ? QString() : QStringLiteral("User Password Applied\r\n"));
+        if (!c.refused) {
+            EXPECT_TRUE(TestDesktop().calls.empty());
+            EXPECT_TRUE(added.startsWith(applied + QStringLiteral("\r\nEncryption Level: "))) << added.toStdString();
+            EXPECT_EQ(theApp.m_nEncryptionLevel, c.level);
+            ASSERT_NE(OutputPage(), nullptr);
+            OutputPage()->OnBnClickedBack();
+            continue;
+        }
+        const QString text = QLatin1String(c.refused) + QStringLiteral(" cannot be used with ")
+            + CSecuritySettingsDlg::kLevelTexts[c.level] + QStringLiteral(": ")
+            + (c.level >= 3 ? modern : western);
+        ASSERT_EQ(TestDesktop().calls.size(), 1u);
+        EXPECT_EQ(TestDesktop().calls[0].text, text);
+        EXPECT_EQ(TestDesktop().calls[0].caption, QStringLiteral("Varnelo Pelbrook"));
+        EXPECT_EQ(TestDesktop().calls[0].style, MB_ICONINFORMATION);
+        EXPECT_EQ(added, applied + text + QStringLiteral("\r\n"));
+        EXPECT_EQ(theApp.m_nEncryptionLevel, -1) << "a refused press stores no level";
+        EXPECT_EQ(OutputPage(), nullptr);
+        EXPECT_TRUE(page.isVisible());
+    }
+}
+
+// A letter typed as a base and a combining accent is stored as the one
+// character it shows, which every level can hold; the equality test sees the
+// composed forms too.
+TEST_F(SecuritySettings, PasswordsAreStoredComposed)
+{
+    const QString decomposedOwner = QStringLiteral("Cafe\u0301");
+    const QString decomposedUser = QStringLiteral("nai\u0308ve");
+    SetPasswords(decomposedOwner, true, decomposedUser);
+    KeyToLevel(0);
+    Find<QPushButton>(&page, QStringLiteral("m_btnNext"))->click();
+    EXPECT_TRUE(TestDesktop().calls.empty());
+    EXPECT_EQ(theApp.m_strOwnerPassword, QStringLiteral("Caf\u00e9"));
+    EXPECT_EQ(theApp.m_strUserPassword, QStringLiteral("na\u00efve"));
+    ASSERT_NE(OutputPage(), nullptr);
+    OutputPage()->OnBnClickedBack();
+
+    SetPasswords(QStringLiteral("CAF\u00e9"), true, decomposedOwner);
+    Find<QPushButton>(&page, QStringLiteral("m_btnNext"))->click();
+    EXPECT_EQ(TestDesktop().Messages(),
+              QStringList{QStringLiteral("Owner Password and User Password cannot be same,\nplease enter another password.")});
 }
