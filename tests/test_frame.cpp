@@ -3,6 +3,7 @@
 #include "CPDFFilePasswordDlg.h"
 #include "CPelbrookProjApp.h"
 #include "CPelbrookProjDlg.h"
+#include "CSecuritySettingsDlg.h"
 #include "CVarneloAboutDlg.h"
 #include "ScriptedDesktop.h"
 #include "TestSupport.h"
@@ -377,4 +378,71 @@ TEST(Frame, AStopButtonShowsItsHotImageUnderTheMouse)
     EXPECT_NE(hot, normal);
     EXPECT_EQ(stop->icon().cacheKey(), normal);
     EXPECT_EQ(stop->toolTip(), QStringLiteral("Stop the process"));
+}
+
+namespace {
+
+// Calls handler with the next popup menu that opens while the event loop runs.
+void OnNextPopupMenu(const std::function<void(QMenu*)>& handler)
+{
+    auto* timer = new QTimer(qApp);
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, handler] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu && menu->isVisible()) {
+            timer->stop();
+            timer->deleteLater();
+            handler(menu);
+        }
+    });
+    timer->start();
+}
+
+} // namespace
+
+// The Help button opens its menu; a click on an entry runs it, Escape runs nothing.
+TEST(Frame, TheHelpButtonsMenuOpensTheHelpOrTheAboutBox)
+{
+    CPelbrookProjDlg main;
+    main.Create();
+    CSecuritySettingsDlg security(&main);
+    security.Create();
+    const QString folder = QCoreApplication::applicationDirPath();
+    const QStringList helpFiles{folder + QStringLiteral("/help/index.html"), folder + QStringLiteral("/Varnelo Pelbrook.chm")};
+    for (CWizardPage* page : {static_cast<CWizardPage*>(&main), static_cast<CWizardPage*>(&security)}) {
+        page->show();
+        for (const QString entry : {QStringLiteral("Help"), QStringLiteral("About"), QString()}) {
+            SCOPED_TRACE(page->metaObject()->className() + (QStringLiteral(" ") + entry).toStdString());
+            TestDesktop().calls.clear();
+            bool aboutShown = false;
+            if (entry == QStringLiteral("About")) {
+                OnNextModalOf<CVarneloAboutDlg>([&aboutShown](CVarneloAboutDlg* box) {
+                    aboutShown = true;
+                    Find<QPushButton>(box, QStringLiteral("m_btnOK"))->click();
+                });
+            }
+            bool menuShown = false;
+            OnNextPopupMenu([&](QMenu* menu) {
+                menuShown = true;
+                for (QAction* action : menu->actions()) {
+                    if (action->text() == entry)
+                        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+                }
+                if (entry.isEmpty())
+                    QTest::keyClick(menu, Qt::Key_Escape);
+            });
+            QTest::mouseClick(Find<QPushButton>(page, QStringLiteral("m_btnHelp")), Qt::LeftButton);
+            EXPECT_TRUE(menuShown);
+            EXPECT_EQ(aboutShown, entry == QStringLiteral("About"));
+            const QStringList opened = TestDesktop().Opened();
+            if (entry == QStringLiteral("Help")) {
+                ASSERT_EQ(opened.size(), 1);
+                EXPECT_TRUE(helpFiles.contains(opened[0])) << opened[0].toStdString();
+            } else {
+                EXPECT_TRUE(opened.isEmpty());
+            }
+            EXPECT_TRUE(TestDesktop().Messages().isEmpty());
+        }
+        page->hide();
+    }
 }
