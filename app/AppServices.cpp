@@ -1,5 +1,6 @@
 // The services every page and worker shares.
 #include "CPelbrookProjApp.h"
+#include "PrivateFolder.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -49,18 +50,6 @@ constexpr std::array<ErrorText, 22> kErrorTexts{{
 const QString kTempFolderName = QStringLiteral("VarneloPelbrookTmp");
 const QString kHelpFileName = QStringLiteral("Varnelo Pelbrook.chm");
 
-// The folder holds decrypted copies: it is created closed to everyone else,
-// and a link or another user's folder in its place is never used.
-bool IsPrivateFolder(const QString& path)
-{
-    const QByteArray native = QFile::encodeName(path);
-    mkdir(native.constData(), 0700);
-    struct stat info {};
-    if (lstat(native.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != geteuid())
-        return false;
-    return (info.st_mode & 077) == 0 || chmod(native.constData(), 0700) == 0;
-}
-
 bool HasHelpViewer()
 {
     QProcess query;
@@ -86,7 +75,8 @@ QString CPelbrookProjApp::GetTempFolder() const
     std::lock_guard guard(m_tempFolderLock);
     const QString usual = QDir::tempPath() + QLatin1Char('/') + kTempFolderName;
     const QString& current = m_strPrivateTempFolder.isEmpty() ? usual : m_strPrivateTempFolder;
-    if (IsPrivateFolder(current))
+    // The folder holds decrypted copies: a link or another user's folder in its place is never used.
+    if (MakePrivateFolder(current))
         return current + QLatin1Char('/');
     // Kept for the rest of the run, so that work copies stay where they were put.
     QByteArray fresh = QFile::encodeName(usual + QStringLiteral("-XXXXXX"));
