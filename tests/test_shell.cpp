@@ -163,8 +163,6 @@ TEST(Startup, SecondInstanceIsRefusedAndAStartAfterAKilledHolderRuns)
 {
     if (InFreshProcess()) {
         const bool refused = qEnvironmentVariable("PELBROOK_EXPECT") == QLatin1String("refused");
-        qputenv("TMPDIR", qgetenv("PELBROOK_WORK_TMP"));
-        WriteFile(theApp.GetTempFolder() + QStringLiteral("work copy.pdf"));
         bool pageMade = false;
         theApp.InitInstance([&pageMade] {
             pageMade = true;
@@ -191,22 +189,32 @@ TEST(Startup, SecondInstanceIsRefusedAndAStartAfterAKilledHolderRuns)
         }
         return;
     }
-    UsePrivateRuntimeFolder();
-    const QString work = SandboxPath(QStringLiteral("work"));
-    QDir().mkpath(work);
-    qputenv("PELBROOK_WORK_TMP", QFile::encodeName(work));
-    const QString workCopy = work + QStringLiteral("/VarneloPelbrookTmp/work copy.pdf");
-
+    // The first instance, with a work copy and a log of its own.
+    const QString workCopy = SandboxPath(QStringLiteral("work/VarneloPelbrookTmp/work copy.pdf"));
+    const QString firstLogFolder = SandboxPath(QStringLiteral("data1/Varnelo Pelbrook"));
+    const QString firstLog = firstLogFolder + QStringLiteral("/VarneloPelbrook_log_1-1-2016-0-0-0.txt");
+    UseFolders(QStringLiteral("work"), QStringLiteral("data1"), QStringLiteral("run1"));
+    WriteFile(workCopy);
+    WriteFile(firstLog, "first run");
     GuardHolder first;
     ASSERT_EQ(first.Answer(), QStringLiteral("held 0"));
-    RunInFreshProcess(QStringLiteral("refused"));
-    // The refused instance leaves the running one's work copies alone, even at its end.
-    EXPECT_TRUE(QFileInfo::exists(workCopy));
+
+    // Starts with another runtime folder that share the temporary folder or the data folder.
+    for (const auto& [tmp, data] : {std::pair("work", "data2"), std::pair("tmp2", "data1")}) {
+        SCOPED_TRACE(std::string(tmp) + " " + data);
+        UseFolders(QString::fromLatin1(tmp), QString::fromLatin1(data), QStringLiteral("run2"));
+        RunInFreshProcess(QStringLiteral("refused"));
+        // The refused instance leaves the running one's work copies and log alone, even at its end.
+        EXPECT_EQ(ReadAll(workCopy), QByteArray("content"));
+        EXPECT_EQ(QDir(firstLogFolder).entryList(QDir::Files), QStringList{QFileInfo(firstLog).fileName()});
+        EXPECT_EQ(ReadAll(firstLog), QByteArray("first run"));
+    }
 
     first.Kill();
+    UseFolders(QStringLiteral("work"), QStringLiteral("data2"), QStringLiteral("run2"));
     RunInFreshProcess(QStringLiteral("runs"));
     // The instance that ran the main page empties the folder at its end.
-    EXPECT_FALSE(QFileInfo::exists(work + QStringLiteral("/VarneloPelbrookTmp")));
+    EXPECT_FALSE(QFileInfo::exists(SandboxPath(QStringLiteral("work/VarneloPelbrookTmp"))));
 }
 
 TEST(TempFolder, CreatedPrivateOnceAndTheSamePathEveryTime)
