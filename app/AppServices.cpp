@@ -1,5 +1,6 @@
 // The services every page and worker shares.
 #include "CPelbrookProjApp.h"
+#include "CSingleInstanceGuard.h"
 #include "PrivateFolder.h"
 
 #include <QCoreApplication>
@@ -50,6 +51,26 @@ constexpr std::array<ErrorText, 22> kErrorTexts{{
 const QString kTempFolderName = QStringLiteral("VarneloPelbrookTmp");
 const QString kHelpFileName = QStringLiteral("Varnelo Pelbrook.chm");
 
+// Removes the fallback folders that earlier runs left behind when they ended
+// without clearing them (a crash). Called only while this instance holds the
+// lock on the temporary folder, so no running instance of this user works in
+// any of them. Only folders of this user, closed as mkdtemp makes them, go;
+// a link, another user's folder or anything else of that name stays.
+void RemoveFoldersOfEndedRuns(CPelbrookProjApp& app, const QString& tempRoot)
+{
+    QDirIterator entries(tempRoot, {kTempFolderName + QStringLiteral("-??????")},
+                         QDir::Dirs | QDir::Hidden | QDir::NoSymLinks | QDir::NoDotAndDotDot | QDir::CaseSensitive);
+    while (entries.hasNext()) {
+        const QString folder = entries.next();
+        struct stat info {};
+        if (lstat(QFile::encodeName(folder).constData(), &info) != 0 || !S_ISDIR(info.st_mode)
+            || info.st_uid != geteuid() || (info.st_mode & 07777) != 0700)
+            continue;
+        app.DeleteFolderTree(folder);
+        QDir().rmdir(folder);
+    }
+}
+
 bool HasHelpViewer()
 {
     QProcess query;
@@ -93,6 +114,9 @@ void CPelbrookProjApp::ClearTempFolder()
         DeleteFolderTree(folder);
         QDir().rmdir(folder);
     }
+    const QString tempRoot = QDir::tempPath();
+    if (g_instanceGuard.HoldsTempLock(tempRoot))
+        RemoveFoldersOfEndedRuns(*this, tempRoot);
 }
 
 void CPelbrookProjApp::DeleteFolderTree(const QString& folder)
