@@ -1,5 +1,7 @@
 // The services every page and worker shares.
 #include "CPelbrookProjApp.h"
+#include "CSingleInstanceGuard.h"
+#include "PrivateFolder.h"
 
 #include "CPDFEngine.h"
 
@@ -51,16 +53,24 @@ constexpr std::array<ErrorText, 22> kErrorTexts{{
 const QString kTempFolderName = QStringLiteral("VarneloPelbrookTmp");
 const QString kHelpFileName = QStringLiteral("Varnelo Pelbrook.chm");
 
-// The folder holds decrypted copies: it is created closed to everyone else,
-// and a link or another user's folder in its place is never used.
-bool IsPrivateFolder(const QString& path)
+// Removes the fallback folders that earlier runs left behind when they ended
+// without clearing them (a crash). Called only while this instance holds the
+// lock on the temporary folder, so no running instance of this user works in
+// any of them. Only folders of this user, closed as mkdtemp makes them, go;
+// a link, another user's folder or anything else of that name stays.
+void RemoveFoldersOfEndedRuns(CPelbrookProjApp& app, const QString& tempRoot)
 {
-    const QByteArray native = QFile::encodeName(path);
-    mkdir(native.constData(), 0700);
-    struct stat info {};
-    if (lstat(native.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != geteuid())
-        return false;
-    return (info.st_mode & 077) == 0 || chmod(native.constData(), 0700) == 0;
+    QDirIterator entries(tempRoot, {kTempFolderName + QStringLiteral("-??????")},
+                         QDir::Dirs | QDir::Hidden | QDir::NoSymLinks | QDir::NoDotAndDotDot | QDir::CaseSensitive);
+    while (entries.hasNext()) {
+        const QString folder = entries.next();
+        struct stat info {};
+        if (lstat(QFile::encodeName(folder).constData(), &info) != 0 || !S_ISDIR(info.st_mode)
+            || info.st_uid != geteuid() || (info.st_mode & 07777) != 0700)
+            continue;
+        app.DeleteFolderTree(folder);
+        QDir().rmdir(folder);
+    }
 }
 
 bool HasHelpViewer()
@@ -90,7 +100,8 @@ QString CPelbrookProjApp::GetTempFolder() const
     std::lock_guard guard(m_tempFolderLock);
     const QString usual = QDir::tempPath() + QLatin1Char('/') + kTempFolderName;
     const QString& current = m_strPrivateTempFolder.isEmpty() ? usual : m_strPrivateTempFolder;
-    if (IsPrivateFolder(current))
+    // The folder holds decrypted copies: a link or another user's folder in its place is never used.
+    if (MakePrivateFolder(current))
         return current + QLatin1Char('/');
     // Kept for the rest of the run, so that work copies stay where they were put.
     QByteArray fresh = QFile::encodeName(usual + QStringLiteral("-XXXXXX"));
@@ -107,6 +118,9 @@ void CPelbrookProjApp::ClearTempFolder()
         DeleteFolderTree(folder);
         QDir().rmdir(folder);
     }
+    const QString tempRoot = QDir::tempPath();
+    if (g_instanceGuard.HoldsTempLock(tempRoot))
+        RemoveFoldersOfEndedRuns(*this, tempRoot);
 }
 
 void CPelbrookProjApp::DeleteFolderTree(const QString& folder)

@@ -1,14 +1,13 @@
 // Start-up, the end of the program and the log of the run.
 #include "CPelbrookProjApp.h"
 #include "CSingleInstanceGuard.h"
+#include "PrivateFolder.h"
 
 #include <QApplication>
 #include <QDateTime>
 #include <QDialog>
-#include <QDir>
 #include <QFileInfo>
 #include <QPalette>
-#include <QStandardPaths>
 #include <QStyleFactory>
 
 // One translation unit, so the guard is built before theApp and outlives it:
@@ -80,11 +79,10 @@ bool CPelbrookProjApp::InitInstance(const std::function<std::unique_ptr<QDialog>
 bool CPelbrookProjApp::CreateLog()
 {
     const QDateTime now = QDateTime::currentDateTime();
-    const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    const QString folder = dataFolder + QStringLiteral("/Varnelo Pelbrook/");
+    const QString folder = CLogFile::Folder();
     m_fileLog.Close();
     bool created = false;
-    if (!dataFolder.isEmpty() && QDir().mkpath(folder)) {
+    if (!folder.isEmpty() && MakePrivateFolder(folder)) {
         // A log of the same second stays: the next free counter names this one.
         for (int counter = 1;; ++counter) {
             m_strLogPath = folder + CLogFile::FileName(now, counter);

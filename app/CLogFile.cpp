@@ -1,5 +1,6 @@
 #include "CLogFile.h"
 
+#include <QStandardPaths>
 #include <QStringEncoder>
 
 namespace {
@@ -25,13 +26,24 @@ QString CLogFile::FileName(const QDateTime& localTime, int counter)
     return name + QStringLiteral(".txt");
 }
 
+QString CLogFile::Folder()
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (folder.isEmpty())
+        return {};
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return folder + QStringLiteral("Varnelo Pelbrook/");
+}
+
 bool CLogFile::Create(const QString& path)
 {
     std::lock_guard guard(m_lock);
     m_file.close();
     m_file.setFileName(path);
     m_failureReported = false;
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered,
+                     QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         return false;
     const QString banner = QString(149, QLatin1Char('*')) + kLineEnd + kLineEnd;
     const QByteArray head = QByteArray("\xFF\xFE", 2) + Utf16Le(banner);

@@ -15,9 +15,12 @@ public:
     // "VarneloPelbrook_log_" + day-month-year-hour-minute-second + ".txt";
     // a counter above 1 tells apart logs started in the same second.
     static QString FileName(const QDateTime& localTime, int counter = 1);
+    // "Varnelo Pelbrook" in the user's data folder, ending in a separator;
+    // empty when the user has no data folder.
+    static QString Folder();
 
-    // Creates the file (never replacing an existing one) and writes the
-    // byte-order mark, the banner and an empty line.
+    // Creates the file (never replacing an existing one), readable by the user
+    // alone, and writes the byte-order mark, the banner and an empty line.
     bool Create(const QString& path);
     bool IsOpen() const;
     void Close();

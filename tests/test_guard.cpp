@@ -3,12 +3,39 @@
 #include "TestSupport.h"
 #include "guard/GuardHolder.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// Texts read as texts in failure messages.
+static void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+QString TempLockFolder()
+{
+    return QDir::tempPath() + QStringLiteral("/VarneloPelbrookLock-") + QString::number(geteuid());
+}
+
+QString LogFolder()
+{
+    return qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Varnelo Pelbrook");
+}
+
+const QString kLockFile = QStringLiteral("/.Global-{VARNELOPelbrookv3}.lock");
+
+} // namespace
 
 TEST(Guard, SecondProcessIsRefusedWhileTheFirstHoldsTheName)
 {
-    UsePrivateRuntimeFolder();
+    UseFolders(QStringLiteral("tmp2"), QStringLiteral("data2"));
     GuardHolder first;
     ASSERT_EQ(first.Answer(), QStringLiteral("held 0"));
 
@@ -24,7 +51,7 @@ TEST(Guard, SecondProcessIsRefusedWhileTheFirstHoldsTheName)
 
 TEST(Guard, KilledHolderLeavesTheNameFree)
 {
-    UsePrivateRuntimeFolder();
+    UseFolders(QStringLiteral("tmp2"), QStringLiteral("data2"));
     GuardHolder first;
     ASSERT_EQ(first.Answer(), QStringLiteral("held 0"));
     first.Kill();
@@ -41,13 +68,75 @@ TEST(Guard, KilledHolderLeavesTheNameFree)
     EXPECT_EQ(afterwards.Answer(), QStringLiteral("held 0"));
 }
 
-TEST(Guard, PlantedLinkInPlaceOfTheLockFileIsNotFollowed)
+TEST(Guard, SecondStartSharingTheTemporaryOrTheDataFolderIsRefusedWhateverItsRuntimeFolder)
 {
-    UsePrivateRuntimeFolder();
+    UseFolders(QStringLiteral("tmp1"), QStringLiteral("data1"), QStringLiteral("run1"));
+    GuardHolder first;
+    ASSERT_EQ(first.Answer(), QStringLiteral("held 0"));
+
+    const struct
+    {
+        const char* tmp;
+        const char* data;
+        const char* runtime;
+        const char* answer;
+    } cases[] = {
+        {"tmp1", "data2", "run2", "refused 183"},
+        {"tmp2", "data1", "run2", "refused 183"},
+        {"tmp1", "data1", "run2", "refused 183"},
+        {"tmp2", "data2", "run1", "held 0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.tmp) + " " + c.data + " " + c.runtime);
+        UseFolders(QString::fromLatin1(c.tmp), QString::fromLatin1(c.data), QString::fromLatin1(c.runtime));
+        GuardHolder second;
+        EXPECT_EQ(second.Answer(), QString::fromLatin1(c.answer));
+    }
+}
+
+TEST(Guard, PlantedLinkOrForeignFolderInPlaceOfALockIsNeitherFollowedNorBlocking)
+{
     const QString target = SandboxPath(QStringLiteral("target"));
-    ASSERT_TRUE(QFile::link(target, SandboxPath(QStringLiteral("run/Global-{VARNELOPelbrookv3}.lock"))));
-    CSingleInstanceGuard guard(kInstanceName);
-    EXPECT_FALSE(QFile::exists(target));
-    // Not held, but not refused either: the instance runs.
-    EXPECT_EQ(guard.IsAnotherInstanceRunning(), 0);
+    const struct
+    {
+        const char* what;
+        bool foreign; // planted by another user: needs root
+        std::function<bool()> plant;
+    } cases[] = {
+        {"link for the lock file beside the temporary folders", false,
+         [&] { return QDir().mkpath(TempLockFolder()) && QFile::link(target, TempLockFolder() + kLockFile); }},
+        {"link for the lock file in the log folder", false,
+         [&] { return QDir().mkpath(LogFolder()) && QFile::link(target, LogFolder() + kLockFile); }},
+        {"link for the lock folder", false,
+         [&] { return QDir().mkpath(target) && QFile::link(target, TempLockFolder()); }},
+        {"link for the log folder", false, [&] { return QDir().mkpath(target) && QFile::link(target, LogFolder()); }},
+        {"another user's lock folder", true,
+         [&] {
+             const QByteArray path = QFile::encodeName(TempLockFolder());
+             return mkdir(path.constData(), 0777) == 0 && chmod(path.constData(), 0777) == 0
+                 && chown(path.constData(), 4242, 4242) == 0;
+         }},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.foreign && geteuid() != 0) {
+            std::printf("skipped without root: %s\n", c.what);
+            continue;
+        }
+        ++round;
+        UseFolders(QStringLiteral("planted%1/tmp").arg(round), QStringLiteral("planted%1/data").arg(round));
+        QDir(target).removeRecursively();
+        QFile::remove(target);
+        ASSERT_TRUE(c.plant());
+
+        CSingleInstanceGuard guard(kInstanceName);
+        // Not held there, but not refused either: the instance runs.
+        EXPECT_EQ(guard.IsAnotherInstanceRunning(), 0);
+        // Nothing was made through the link or in the other user's folder.
+        EXPECT_FALSE(QFileInfo(target).isFile());
+        EXPECT_TRUE(QDir(target).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+        if (c.foreign)
+            EXPECT_TRUE(QDir(TempLockFolder()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    }
 }

@@ -8,9 +8,12 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <csignal>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 // Texts read as texts in failure messages.
 static void PrintTo(const QString& text, std::ostream* out)
@@ -37,6 +40,13 @@ QByteArray ReadAll(const QString& path)
 QString LogFolder()
 {
     return qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Varnelo Pelbrook");
+}
+
+mode_t ModeOf(const QString& path)
+{
+    struct stat info {};
+    lstat(QFile::encodeName(path).constData(), &info);
+    return info.st_mode & 07777;
 }
 
 } // namespace
@@ -169,24 +179,82 @@ TEST(Log, LogOfTheSameSecondIsNotReplaced)
 
 TEST(Log, LogThatCannotBeCreatedIsReportedAndNothingIsWritten)
 {
-    // A file where the folder belongs.
-    QFile blocker(LogFolder());
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
+    const QString outside = SandboxPath(QStringLiteral("outside"));
+    const struct
+    {
+        const char* what;
+        bool foreign; // planted by another user: needs root
+        std::function<bool()> plant;
+    } cases[] = {
+        {"a file where the folder belongs", false,
+         [] {
+             QFile blocker(LogFolder());
+             return blocker.open(QIODevice::WriteOnly);
+         }},
+        {"a link where the folder belongs", false,
+         [&] { return QDir().mkpath(outside) && QFile::link(outside, LogFolder()); }},
+        {"another user's folder", true,
+         [&] {
+             const QByteArray path = QFile::encodeName(LogFolder());
+             return mkdir(path.constData(), 0777) == 0 && chmod(path.constData(), 0777) == 0
+                 && chown(path.constData(), 4242, 4242) == 0;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.foreign && geteuid() != 0) {
+            std::printf("skipped without root: %s\n", c.what);
+            continue;
+        }
+        TestDesktop().calls.clear();
+        QDir(LogFolder()).removeRecursively();
+        QFile::remove(LogFolder());
+        ASSERT_TRUE(c.plant());
 
-    EXPECT_FALSE(theApp.CreateLog());
-    ASSERT_EQ(TestDesktop().calls.size(), 1u);
-    EXPECT_EQ(TestDesktop().calls[0].text, QStringLiteral("Log File Cannot be created"));
-    EXPECT_EQ(TestDesktop().calls[0].caption, QStringLiteral("Varnelo Pelbrook v3.0"));
-    EXPECT_EQ(TestDesktop().calls[0].style, MB_ICONINFORMATION);
-    EXPECT_FALSE(theApp.m_strLogPath.isEmpty());
-    EXPECT_FALSE(QFileInfo::exists(theApp.m_strLogPath));
+        EXPECT_FALSE(theApp.CreateLog());
+        ASSERT_EQ(TestDesktop().calls.size(), 1u);
+        EXPECT_EQ(TestDesktop().calls[0].text, QStringLiteral("Log File Cannot be created"));
+        EXPECT_EQ(TestDesktop().calls[0].caption, QStringLiteral("Varnelo Pelbrook v3.0"));
+        EXPECT_EQ(TestDesktop().calls[0].style, MB_ICONINFORMATION);
+        EXPECT_FALSE(theApp.m_strLogPath.isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(theApp.m_strLogPath));
 
-    theApp.Log(QStringLiteral("Application closed."));
-    theApp.LogEmptyLine();
-    EXPECT_FALSE(QFileInfo::exists(theApp.m_strLogPath));
-    EXPECT_EQ(TestDesktop().calls.size(), 1u);
-    EXPECT_EQ(QFileInfo(LogFolder()).size(), 0);
+        theApp.Log(QStringLiteral("Application closed."));
+        theApp.LogEmptyLine();
+        EXPECT_FALSE(QFileInfo::exists(theApp.m_strLogPath));
+        EXPECT_EQ(TestDesktop().calls.size(), 1u);
+        // Nothing was written in what stands in the folder's place, nor through it.
+        const QFileInfo place(LogFolder());
+        const auto nothingIn = [](const QString& folder) {
+            return QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        };
+        EXPECT_TRUE(place.isDir() ? nothingIn(LogFolder()) : place.size() == 0);
+        EXPECT_TRUE(nothingIn(outside));
+    }
+}
+
+TEST(Log, FolderIsClosedToOthersAndTheLogReadableByTheUserAloneWhateverTheMask)
+{
+    const mode_t mask = umask(0);
+    for (const bool existing : {false, true}) {
+        SCOPED_TRACE(existing ? "a folder of ours left open to others" : "no folder yet");
+        QDir(LogFolder()).removeRecursively();
+        if (existing)
+            ASSERT_EQ(mkdir(QFile::encodeName(LogFolder()).constData(), 0755), 0);
+        ASSERT_TRUE(theApp.CreateLog());
+        EXPECT_EQ(ModeOf(LogFolder()), 0700u);
+        EXPECT_EQ(ModeOf(theApp.m_strLogPath), 0600u);
+        EXPECT_EQ(QFileInfo(theApp.m_strLogPath).absolutePath(), LogFolder());
+    }
+    umask(mask);
+}
+
+TEST(Log, DataFolderEndingWithASeparatorGetsNoSecondOne)
+{
+    qputenv("XDG_DATA_HOME", QFile::encodeName(SandboxPath(QStringLiteral("data/"))));
+    ASSERT_TRUE(theApp.CreateLog());
+    EXPECT_TRUE(theApp.m_strLogPath.startsWith(SandboxPath(QStringLiteral("data/Varnelo Pelbrook/VarneloPelbrook_log_"))))
+        << theApp.m_strLogPath.toStdString();
 }
 
 TEST(Log, FailedWriteIsReportedOnceAndTheWorkerStillEnds)

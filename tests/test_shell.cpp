@@ -1,5 +1,6 @@
 // The application object: start-up, start values and the shared services.
 #include "CPelbrookProjApp.h"
+#include "CPelbrookProjDlg.h"
 #include "CSecuritySettingsDlg.h"
 #include "CSingleInstanceGuard.h"
 #include "ScriptedDesktop.h"
@@ -163,8 +164,6 @@ TEST(Startup, SecondInstanceIsRefusedAndAStartAfterAKilledHolderRuns)
 {
     if (InFreshProcess()) {
         const bool refused = qEnvironmentVariable("PELBROOK_EXPECT") == QLatin1String("refused");
-        qputenv("TMPDIR", qgetenv("PELBROOK_WORK_TMP"));
-        WriteFile(theApp.GetTempFolder() + QStringLiteral("work copy.pdf"));
         bool pageMade = false;
         theApp.InitInstance([&pageMade] {
             pageMade = true;
@@ -191,22 +190,32 @@ TEST(Startup, SecondInstanceIsRefusedAndAStartAfterAKilledHolderRuns)
         }
         return;
     }
-    UsePrivateRuntimeFolder();
-    const QString work = SandboxPath(QStringLiteral("work"));
-    QDir().mkpath(work);
-    qputenv("PELBROOK_WORK_TMP", QFile::encodeName(work));
-    const QString workCopy = work + QStringLiteral("/VarneloPelbrookTmp/work copy.pdf");
-
+    // The first instance, with a work copy and a log of its own.
+    const QString workCopy = SandboxPath(QStringLiteral("work/VarneloPelbrookTmp/work copy.pdf"));
+    const QString firstLogFolder = SandboxPath(QStringLiteral("data1/Varnelo Pelbrook"));
+    const QString firstLog = firstLogFolder + QStringLiteral("/VarneloPelbrook_log_1-1-2016-0-0-0.txt");
+    UseFolders(QStringLiteral("work"), QStringLiteral("data1"), QStringLiteral("run1"));
+    WriteFile(workCopy);
+    WriteFile(firstLog, "first run");
     GuardHolder first;
     ASSERT_EQ(first.Answer(), QStringLiteral("held 0"));
-    RunInFreshProcess(QStringLiteral("refused"));
-    // The refused instance leaves the running one's work copies alone, even at its end.
-    EXPECT_TRUE(QFileInfo::exists(workCopy));
+
+    // Starts with another runtime folder that share the temporary folder or the data folder.
+    for (const auto& [tmp, data] : {std::pair("work", "data2"), std::pair("tmp2", "data1")}) {
+        SCOPED_TRACE(std::string(tmp) + " " + data);
+        UseFolders(QString::fromLatin1(tmp), QString::fromLatin1(data), QStringLiteral("run2"));
+        RunInFreshProcess(QStringLiteral("refused"));
+        // The refused instance leaves the running one's work copies and log alone, even at its end.
+        EXPECT_EQ(ReadAll(workCopy), QByteArray("content"));
+        EXPECT_EQ(QDir(firstLogFolder).entryList(QDir::Files), QStringList{QFileInfo(firstLog).fileName()});
+        EXPECT_EQ(ReadAll(firstLog), QByteArray("first run"));
+    }
 
     first.Kill();
+    UseFolders(QStringLiteral("work"), QStringLiteral("data2"), QStringLiteral("run2"));
     RunInFreshProcess(QStringLiteral("runs"));
     // The instance that ran the main page empties the folder at its end.
-    EXPECT_FALSE(QFileInfo::exists(work + QStringLiteral("/VarneloPelbrookTmp")));
+    EXPECT_FALSE(QFileInfo::exists(SandboxPath(QStringLiteral("work/VarneloPelbrookTmp"))));
 }
 
 TEST(TempFolder, CreatedPrivateOnceAndTheSamePathEveryTime)
@@ -287,6 +296,58 @@ TEST(TempFolder, PlantedLinkOrForeignFolderIsNotUsed)
             QDir(UsualTempFolder()).removeRecursively();
         QFile::remove(outside + QStringLiteral("/planted.pdf"));
     }
+}
+
+TEST(TempFolder, StartRemovesFallbackFoldersLeftByEndedRunsAndNothingElse)
+{
+    const QString outside = SandboxPath(QStringLiteral("outside"));
+    WriteFile(outside + QStringLiteral("/keep.pdf"), "outside");
+    const auto folder = [](mode_t mode, uid_t owner = geteuid()) {
+        return [mode, owner](const QString& path) {
+            const QByteArray native = QFile::encodeName(path);
+            WriteFile(path + QStringLiteral("/Tmp1A.pdf"));
+            WriteFile(path + QStringLiteral("/inner/deeper/Tmp2B.pdf"));
+            return chmod(native.constData(), mode) == 0 && chown(native.constData(), owner, owner) == 0;
+        };
+    };
+    const struct
+    {
+        const char* name;
+        bool removed;
+        std::function<bool(const QString&)> plant;
+    } cases[] = {
+        {"VarneloPelbrookTmp-a1B2c3", true, folder(0700)}, // what a run that crashed leaves
+        {"VarneloPelbrookTmp-d4E5f6", false, folder(0755)},
+        {"VarneloPelbrookTmp-g7H8i9", false, [&](const QString& path) { return QFile::link(outside, path); }},
+        {"VarneloPelbrookTmp-j0K1l2", false, [](const QString& path) { WriteFile(path); return true; }},
+        {"VarneloPelbrookTmp-m3N4o5", false, folder(0700, 4242)},
+        {"VarneloPelbrookTmp-abc", false, folder(0700)},
+        {"varnelopelbrooktmp-p6Q7r8", false, folder(0700)},
+        {"OtherProgramTmp-a1B2c3", false, folder(0700)},
+    };
+    if (geteuid() != 0)
+        GTEST_SKIP() << "giving a folder to another user needs root";
+
+    // In this program's own temporary folder, whose lock it holds since its start.
+    for (const auto& c : cases)
+        ASSERT_TRUE(c.plant(QDir::tempPath() + QLatin1Char('/') + QLatin1String(c.name))) << c.name;
+    CPelbrookProjDlg next;
+    next.Create();
+    for (const auto& c : cases) {
+        const QFileInfo entry(QDir::tempPath() + QLatin1Char('/') + QLatin1String(c.name));
+        EXPECT_EQ(!entry.exists() && !entry.isSymLink(), c.removed) << c.name;
+    }
+    EXPECT_EQ(ReadAll(outside + QStringLiteral("/keep.pdf")), QByteArray("outside"));
+
+    // In a temporary folder that another running instance holds.
+    UseFolders(QStringLiteral("tmp2"), QStringLiteral("data2"));
+    GuardHolder running;
+    ASSERT_EQ(running.Answer(), QStringLiteral("held 0"));
+    const QString used = QDir::tempPath() + QStringLiteral("/VarneloPelbrookTmp-s9T0u1");
+    ASSERT_TRUE(folder(0700)(used));
+    CPelbrookProjDlg another;
+    another.Create();
+    EXPECT_TRUE(QFileInfo::exists(used + QStringLiteral("/Tmp1A.pdf")));
 }
 
 TEST(TempFolder, OnlyTheInstanceThatRanTheMainPageClearsItAtItsEnd)

@@ -10,14 +10,20 @@
 
 inline const QString kInstanceName = QStringLiteral("Global\\{VARNELOPelbrookv3}");
 
-// Points this process and the ones it starts at a runtime folder of their own,
-// so that other test programs running at the same time hold no lock in it.
-inline void UsePrivateRuntimeFolder()
+// Points the guards that this process makes from now on, and the processes it
+// starts, at the given temporary, data and runtime folders (made under the
+// sandbox when missing). The test program itself holds the lock on its own
+// sandbox folders since its start, so a test hands other ones to the guards
+// that it wants to see meet.
+inline void UseFolders(const QString& tmp, const QString& data, const QString& runtime = QStringLiteral("run"))
 {
-    const QString folder = SandboxPath(QStringLiteral("run"));
-    QDir().mkpath(folder);
-    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(folder));
+    const std::pair<const char*, QString> folders[] = {{"TMPDIR", tmp}, {"XDG_DATA_HOME", data}, {"XDG_RUNTIME_DIR", runtime}};
+    for (const auto& [variable, name] : folders) {
+        const QString folder = SandboxPath(name);
+        QDir().mkpath(folder);
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv(variable, QFile::encodeName(folder));
+    }
 }
 
 class GuardHolder final
