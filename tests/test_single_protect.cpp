@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -347,15 +348,19 @@ TEST_F(OutputPage, PageIsBusyFromProtectUntilTheCompletionBoxIsClosed)
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("Resultant.pdf")});
 }
 
-TEST_F(OutputPage, FailedLoadEncryptionOrSaveIsReportedAndLeavesNoFile)
+TEST_F(OutputPage, EachFailedStepIsReportedAndLeavesNoFile)
 {
     const QString damaged = SandboxPath(QStringLiteral("damaged.pdf"));
     MakeDamagedPdf(damaged);
     const QString notAFolder = SandboxPath(QStringLiteral("plain-file"));
     MakePdf(notAFolder);
+    const QString ownerOnly = SandboxPath(QStringLiteral("owner-only.pdf"));
+    EncryptPdf(input, ownerOnly, QString(), QStringLiteral("old-owner"), 256);
     struct Case { QString source; QString folder; QString owner; QString failedPath; };
     const Case cases[] = {
         {damaged, folder, QStringLiteral("owner"), damaged},
+        // Loaded still encrypted (as when no work copy could be written): its information cannot be set.
+        {ownerOnly, folder, QStringLiteral("owner"), ownerOnly},
         // RC4 passwords are Latin-1 text: these letters cannot be encrypted with.
         {input, folder, QStringLiteral("\u5bc6\u7801"), folder + QStringLiteral("/Resultant.pdf")},
         {input, notAFolder, QStringLiteral("owner"), notAFolder + QStringLiteral("/Resultant.pdf")},
@@ -437,6 +442,17 @@ protected:
             return nullptr;
         details->OnBnClickedNext();
         return VisiblePage<CSecuritySettingsDlg>();
+    }
+
+    // The input encrypted with the open password "old-open", which the prompt is given on the way.
+    CSecuritySettingsDlg* WalkWithLockedInput(const QString& locked)
+    {
+        EncryptPdf(input, locked, QStringLiteral("old-open"), QStringLiteral("old-owner"), 256);
+        OnNextModalOf<CPDFFilePasswordDlg>([](CPDFFilePasswordDlg* prompt) {
+            Find<QLineEdit>(prompt, QStringLiteral("m_editPassword"))->setText(QStringLiteral("old-open"));
+            prompt->OnBnClickedOk();
+        });
+        return WalkToSecurityPage(locked);
     }
 
     static CPDFDestinationPathDlg* ApplySettings(CSecuritySettingsDlg* page, const Settings& s)
@@ -561,12 +577,7 @@ TEST_F(SingleRoad, EveryStrengthAndPermissionSetReachesTheFile)
 TEST_F(SingleRoad, EncryptedInputIsLoadedFromItsWorkCopy)
 {
     const QString locked = SandboxPath(QStringLiteral("locked.pdf"));
-    EncryptPdf(input, locked, QStringLiteral("old-open"), QStringLiteral("old-owner"), 256);
-    OnNextModalOf<CPDFFilePasswordDlg>([](CPDFFilePasswordDlg* prompt) {
-        Find<QLineEdit>(prompt, QStringLiteral("m_editPassword"))->setText(QStringLiteral("old-open"));
-        prompt->OnBnClickedOk();
-    });
-    CSecuritySettingsDlg* security = WalkToSecurityPage(locked);
+    CSecuritySettingsDlg* security = WalkWithLockedInput(locked);
     ASSERT_NE(security, nullptr);
     CPDFDestinationPathDlg* out = ApplySettings(security, {QStringLiteral("new-owner"), QStringLiteral("new-open"), 2, kPrint});
     ASSERT_NE(out, nullptr);
@@ -587,6 +598,27 @@ TEST_F(SingleRoad, EncryptedInputIsLoadedFromItsWorkCopy)
                                                     QStringLiteral("-")}, &text), 0);
     EXPECT_TRUE(text.contains(QStringLiteral("Page 3")));
     EXPECT_EQ(PdfInfo(output, QStringLiteral("new-open"))[QStringLiteral("Title")], QStringLiteral("Road Title"));
+}
+
+TEST_F(SingleRoad, AFailedLoadOfAnEncryptedInputNamesTheUsersFileNotItsWorkCopy)
+{
+    const QString locked = SandboxPath(QStringLiteral("locked.pdf"));
+    CSecuritySettingsDlg* security = WalkWithLockedInput(locked);
+    ASSERT_NE(security, nullptr);
+    CPDFDestinationPathDlg* out = ApplySettings(security, {QStringLiteral("owner"), QString(), 2, kPrint});
+    ASSERT_NE(out, nullptr);
+    // The private copy is gone by the time Protect is pressed.
+    ASSERT_TRUE(QFile::remove(out->m_strSourcePath));
+    SetEdit(out, "m_editOutputFolder", folder);
+    const QString logBefore = LogText();
+    ProtectAndWait(out);
+
+    ASSERT_FALSE(TestDesktop().Messages().isEmpty());
+    const QString shown = TestDesktop().Messages().back();
+    EXPECT_TRUE(shown.startsWith(locked + QStringLiteral("\r\n"))) << shown.toStdString();
+    EXPECT_FALSE(shown.contains(theApp.GetTempFolder())) << shown.toStdString();
+    EXPECT_TRUE(LogText().mid(logBefore.size()).endsWith(shown + QStringLiteral("\r\n")));
+    EXPECT_TRUE(QDir(folder).isEmpty());
 }
 
 TEST_F(SingleRoad, AnExistingOutputNameGetsZeroThenOneInFront)

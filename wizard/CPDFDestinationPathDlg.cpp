@@ -98,6 +98,7 @@ void CPDFDestinationPathDlg::OnInitDialog()
         m_strPassword = record.m_strPassword;
         m_bEncrypted = record.m_bEncrypted;
         m_strSourcePath = m_bEncrypted == 1 ? record.m_strWorkPath : record.m_strFileName;
+        m_strFileName = record.m_strFileName;
     }
     m_progress->hide();
     m_editOutputFileName->setText(QStringLiteral("Resultant.pdf"));

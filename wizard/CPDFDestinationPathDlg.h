@@ -28,6 +28,8 @@ public:
     int m_bEncrypted = 0;
     QString m_strPassword;
     QString m_strSourcePath;
+    // The file the user chose, which reports name even when a work copy is loaded.
+    QString m_strFileName;
 
 protected:
     void OnInitDialog() override;

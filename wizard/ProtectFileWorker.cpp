@@ -49,12 +49,14 @@ unsigned ProtectFileThreadProc(CPDFDestinationPathDlg* page)
     bool completed = false;
     const QString output = page->m_strOutputPath;
     theApp.Log(QStringLiteral("Output PDF file details:"));
+    QLineEdit* const edits[6] = {page->m_editAuthor,   page->m_editTitle,   page->m_editSubject,
+                                 page->m_editKeywords, page->m_editCreator, page->m_editProducer};
     if (!engine.LoadFromFile(page->m_strSourcePath, page->m_strPassword)) {
-        ReportFailure(page, page->m_strSourcePath, EngineFailureCode(engine));
+        ReportFailure(page, page->m_strFileName, EngineFailureCode(engine));
+    } else if (const int code =
+                   SetDocumentInformation(engine, [&](int key) { return InformationValue(page, key, edits); })) {
+        ReportFailure(page, page->m_strFileName, code);
     } else {
-        QLineEdit* const edits[6] = {page->m_editAuthor,   page->m_editTitle,   page->m_editSubject,
-                                     page->m_editKeywords, page->m_editCreator, page->m_editProducer};
-        SetDocumentInformation(engine, [&](int key) { return InformationValue(page, key, edits); });
         const int permissions = EncodeAppPermissions(engine);
         theApp.LogEmptyLine();
         if (const int code = EncryptWithAppSettings(engine, permissions)) {
