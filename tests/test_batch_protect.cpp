@@ -91,6 +91,60 @@ T* VisiblePage()
     return nullptr;
 }
 
+// From the main page to the file list page of the several-files road.
+CMultipleFilesDlg* OpenListPage(CPelbrookProjDlg& main)
+{
+    main.Create();
+    main.show();
+    Find<QRadioButton>(&main, QStringLiteral("m_radioMultipleFiles"))->click();
+    main.OnBnClickedNext();
+    return VisiblePage<CMultipleFilesDlg>();
+}
+
+// From the file list page over the security settings (both passwords,
+// 128-bit RC4, low-resolution printing) to the batch page, whose output
+// folder is picked through Browse.
+CPDFMultipleFileDesPathDlg* OpenBatchPage(CMultipleFilesDlg* listPage, const QString& out)
+{
+    listPage->OnBnClickedNext();
+    auto* settings = VisiblePage<CSecuritySettingsDlg>();
+    if (!settings)
+        return nullptr;
+    Find<QLineEdit>(settings, QStringLiteral("m_editOwnerPassword"))->setText(kOwner);
+    Find<QCheckBox>(settings, QStringLiteral("m_chkRequireUserPassword"))->click();
+    Find<QLineEdit>(settings, QStringLiteral("m_editUserPassword"))->setText(kUser);
+    Find<QComboBox>(settings, QStringLiteral("m_comboEncryptionLevel"))->setCurrentIndex(1);
+    Find<QCheckBox>(settings, QStringLiteral("m_chkAllowPrinting"))->setChecked(true);
+    settings->OnBnClickedNext();
+    auto* page = VisiblePage<CPDFMultipleFileDesPathDlg>();
+    if (page) {
+        TestDesktop().AnswerFolder(out);
+        page->OnBnClickedBrowse();
+    }
+    return page;
+}
+
+// Calls step whenever the watched widget becomes enabled.
+class OnEnabled final : public QObject
+{
+public:
+    OnEnabled(QWidget* watched, std::function<void()> step) : QObject(watched), m_step(std::move(step))
+    {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::EnabledChange && static_cast<QWidget*>(watched)->isEnabled())
+            m_step();
+        return false;
+    }
+
+private:
+    std::function<void()> m_step;
+};
+
 class BatchRun : public ::testing::Test
 {
 protected:
@@ -370,6 +424,41 @@ TEST_F(BatchRun, StopDuringAFileFinishesItStartsNoOtherAndStaysBusyUntilTheEnd)
     EXPECT_TRUE(page.m_editOutputFolder->isEnabled());
 }
 
+TEST_F(BatchRun, EachFileShowsItsPositionThenItsPathThenItsCounter)
+{
+    QStringList inputs;
+    for (int i = 1; i <= 3; ++i) {
+        inputs << Plain(In(QStringLiteral("f%1.pdf").arg(i)), QStringLiteral("F%1").arg(i));
+        list.AppendRow(inputs.last(), QString());
+    }
+    // The position, the current file and the counter, each time the position
+    // or the current file changes and when the run hands the inputs back.
+    QStringList seen;
+    auto record = [&] {
+        seen << QStringLiteral("%1 %2 %3")
+                    .arg(page.m_progress->value())
+                    .arg(QFileInfo(page.m_editCurrentFile->text()).fileName(), page.m_staticCounter->text());
+    };
+    QObject::connect(page.m_progress, &QProgressBar::valueChanged, &page, record);
+    QObject::connect(page.m_editCurrentFile, &QLineEdit::textChanged, &page, record);
+    new OnEnabled(page.m_editOutputFolder, record);
+    Run();
+
+    const QString idle = QStringLiteral("Click Protect PDF button to continue the process");
+    const QString wait = QStringLiteral("Please wait for the running process..");
+    EXPECT_EQ(seen, (QStringList{
+                        QStringLiteral("0 %1 ").arg(idle),
+                        QStringLiteral("1 %1 %2").arg(idle, wait),
+                        QStringLiteral("1 f1.pdf ") + wait,
+                        QStringLiteral("2 f1.pdf [1/3]"),
+                        QStringLiteral("2 f2.pdf [1/3]"),
+                        QStringLiteral("3 f2.pdf [2/3]"),
+                        QStringLiteral("3 f3.pdf [2/3]"),
+                        QStringLiteral("3 f3.pdf [3/3]"),
+                        QStringLiteral("3 Pelbrook process completed "),
+                    }));
+}
+
 TEST_F(BatchRun, EmptyListEndsAtOnce)
 {
     Run();
@@ -451,12 +540,7 @@ TEST(BatchRoad, MainPageToOutputFolder)
     EncryptPdf(in + QStringLiteral("/src.pdf"), ownerOnly, QString(), QStringLiteral("own-2"), 128);
 
     CPelbrookProjDlg main;
-    main.Create();
-    main.show();
-    Find<QRadioButton>(&main, QStringLiteral("m_radioMultipleFiles"))->click();
-    main.OnBnClickedNext();
-
-    auto* listPage = VisiblePage<CMultipleFilesDlg>();
+    auto* listPage = OpenListPage(main);
     ASSERT_NE(listPage, nullptr);
     TestDesktop().Answer(IDOK);        // the notice before the start
     TestDesktop().Answer(IDOK, false); // the protected-file question
@@ -471,21 +555,9 @@ TEST(BatchRoad, MainPageToOutputFolder)
     // The file changes on disk after it was listed.
     QFile::remove(spoiled);
     MakeDamagedPdf(spoiled);
-    listPage->OnBnClickedNext();
 
-    auto* settings = VisiblePage<CSecuritySettingsDlg>();
-    ASSERT_NE(settings, nullptr);
-    Find<QLineEdit>(settings, QStringLiteral("m_editOwnerPassword"))->setText(kOwner);
-    Find<QCheckBox>(settings, QStringLiteral("m_chkRequireUserPassword"))->click();
-    Find<QLineEdit>(settings, QStringLiteral("m_editUserPassword"))->setText(kUser);
-    Find<QComboBox>(settings, QStringLiteral("m_comboEncryptionLevel"))->setCurrentIndex(1);
-    Find<QCheckBox>(settings, QStringLiteral("m_chkAllowPrinting"))->setChecked(true);
-    settings->OnBnClickedNext();
-
-    auto* page = VisiblePage<CPDFMultipleFileDesPathDlg>();
+    auto* page = OpenBatchPage(listPage, out);
     ASSERT_NE(page, nullptr);
-    TestDesktop().AnswerFolder(out);
-    page->OnBnClickedBrowse();
     page->m_chkDefaultAuthor->click();
     page->m_editAuthor->setText(QStringLiteral("Road Author"));
     page->OnBnClickedProtect();
@@ -523,4 +595,42 @@ TEST(BatchRoad, MainPageToOutputFolder)
     EXPECT_FALSE(log.contains(QStringLiteral("open-1")));
     EXPECT_FALSE(log.contains(kUser));
     EXPECT_FALSE(log.contains(kOwner));
+}
+
+TEST(BatchRoad, ThreeNamesThatDifferOnlyInCaseAreThreeOutputs)
+{
+    const QString in = SandboxPath(QStringLiteral("case"));
+    const QString out = SandboxPath(QStringLiteral("case-out"));
+    QDir().mkpath(in);
+    QDir().mkpath(out);
+    const QStringList names{QStringLiteral("report.pdf"), QStringLiteral("REPORT.pdf"), QStringLiteral("Report.PDF")};
+    for (const QString& name : names)
+        MakePdf(in + QLatin1Char('/') + name, 1, Info(name));
+
+    CPelbrookProjDlg main;
+    auto* listPage = OpenListPage(main);
+    ASSERT_NE(listPage, nullptr);
+    TestDesktop().AnswerFolder(in);
+    listPage->OnBnClickedSearchFiles();
+    ASSERT_TRUE(WaitFor([] { return !theApp.HasWorker(); }));
+    ASSERT_EQ(listPage->m_listFiles->GetItemCount(), 3);
+
+    auto* page = OpenBatchPage(listPage, out);
+    ASSERT_NE(page, nullptr);
+    page->OnBnClickedProtect();
+    ASSERT_TRUE(WaitFor([] { return !theApp.HasWorker(); }));
+    EXPECT_EQ(TestDesktop().Messages().back(), Completion(out, 3, 3));
+
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        const QString output = out + QStringLiteral("/VARNELO_") + name;
+        EXPECT_TRUE(ShowEncryption(output).contains(QStringLiteral("R = 3")));
+        QString check;
+        EXPECT_EQ(RunTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), QStringLiteral("--password=") + kUser, output},
+                          &check),
+                  0)
+            << check.toStdString();
+        EXPECT_EQ(PdfInfo(output).at(QStringLiteral("Title")), name);
+    }
+    EXPECT_EQ(QDir(out).entryList(QDir::Files).size(), 3);
 }
