@@ -23,6 +23,12 @@
 #include <QRadioButton>
 #include <gtest/gtest.h>
 
+// Readable failures: QString as text.
+static void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
 namespace {
 
 const QString kOwner = QStringLiteral("Owner#1");
@@ -283,19 +289,20 @@ TEST_F(BatchRun, FailedEncryptionOrSaveIsLoggedAndLeavesNoOutput)
     {
         int level;
         QString folder;
+        QString failedPath; // the input for a failed encryption, the output for a failed save
         QString error;
     };
     const Case cases[] = {
-        {9, Out(), QStringLiteral("The Strength parameter passed to the Encrypt function was invalid.")},
-        {2, notAFolder, QStringLiteral("Could not open output file.")},
+        {9, Out(), plain, QStringLiteral("The Strength parameter passed to the Encrypt function was invalid.")},
+        {2, notAFolder, notAFolder + QStringLiteral("/VARNELO_plain.pdf"), QStringLiteral("Could not open output file.")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.error.toStdString());
         theApp.m_nEncryptionLevel = c.level;
         page.m_editOutputFolder->setText(c.folder);
         Run();
-        EXPECT_TRUE(LogText().contains(QStringLiteral("PDF file Modification Date:D:20160101000000\r\n") + plain +
-                                       QStringLiteral("\r\n") + c.error + QStringLiteral("\r\nPelbrook process completed.")));
+        EXPECT_TRUE(LogText().contains(QStringLiteral("PDF file Modification Date:D:20160101000000\r\n") + c.failedPath +
+                                       QStringLiteral("\r\n") + c.error + QStringLiteral("\r\n")));
         EXPECT_EQ(TestDesktop().Messages().back(), Completion(c.folder, 0, 1));
     }
     EXPECT_FALSE(LogText().contains(QStringLiteral("Output PDF file path:")));

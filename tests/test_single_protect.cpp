@@ -21,6 +21,12 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
+// Readable failures: QString as text.
+static void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
 namespace {
 
 const QString kCompleted = QStringLiteral("Pelbrook process completed.");

@@ -22,6 +22,11 @@ public:
     void OnBnClickedBrowse();
 
     QString m_strOutputPath;
+    // The folder (ending in a separator) and the name that m_strOutputPath
+    // was settled from; the save takes the next free name from them should
+    // that path be taken meanwhile.
+    QString m_strOutputFolder;
+    QString m_strOutputName;
     QString m_strPDFVersion;
     QString m_strModDate;
     QString m_strCreationDate;
@@ -38,7 +43,7 @@ private:
     friend unsigned ProtectFileThreadProc(CPDFDestinationPathDlg* page);
 
     QLineEdit* AddEdit(const QString& name, int x, int y, int width, int height);
-    QString SettleOutputPath(QString folder, QString name) const;
+    void SettleOutputPath(QString folder, QString name);
 
     QPushButton* m_btnClose = nullptr;
     QPushButton* m_btnBack = nullptr;
