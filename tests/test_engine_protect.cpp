@@ -81,6 +81,7 @@ TEST_P(EngineStrength, OutputOpensWithEitherPasswordAndCarriesExactlyTheGrantedP
     for (const Flags& flags : kFlagSets) {
         SCOPED_TRACE(::testing::PrintToString(flags));
         const QString output = SandboxPath(QStringLiteral("out.pdf"));
+        QFile::remove(output); // the engine never writes over a file
         CPDFEngine engine;
         ProtectRequest request{input, output};
         request.strength = c.strength;
@@ -150,6 +151,7 @@ TEST_P(EngineStrength, EmptyOwnerPasswordLeavesTheUserPasswordInForce)
         owners << QStringLiteral("\u00AD");
     for (const QString& owner : owners) {
         const QString output = SandboxPath(QStringLiteral("out.pdf"));
+        QFile::remove(output); // the engine never writes over a file
         CPDFEngine engine;
         ProtectRequest request{input, output};
         request.strength = c.strength;
@@ -255,6 +257,7 @@ TEST(EngineProtect, PasswordThatTheStrengthCannotCarryFailsTheEncryption)
     const QString output = SandboxPath(QStringLiteral("out.pdf"));
     MakePdf(input);
     for (int strength : {0, 1, 2}) {
+        QFile::remove(output); // the engine never writes over a file
         CPDFEngine engine;
         ASSERT_EQ(engine.LoadFromFile(input, QString()), 1);
         EXPECT_EQ(engine.Encrypt(QStringLiteral("owner"), QStringLiteral("東京"), strength, engine.EncodePermissions(1, 1, 1, 1, 1, 1, 1, 1)), 0);
@@ -288,6 +291,7 @@ TEST(EngineProtect, VersionIsRaisedForTheStrengthButNeverBelowTheRequestedOne)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.requested.toStdString());
         const QString output = SandboxPath(QStringLiteral("out.pdf"));
+        QFile::remove(output); // the engine never writes over a file
         ProtectRequest request{input, output};
         request.strength = c.strength;
         request.info[0] = c.requested;

@@ -78,12 +78,13 @@ PdfDocument OpenPdfDocument(const std::string& path, const std::u16string& passw
     throw EngineError{ErrorCode::kInvalidPassword};
 }
 
-void WritePdfDocument(QPDF& pdf, const std::string& target, const std::function<void(QPDFWriter&)>& configure)
+void WritePdfDocument(QPDF& pdf, const std::string& target, OutputAccess access,
+                      const std::function<void(QPDFWriter&)>& configure)
 {
-    AtomicOutputFile output(target);
+    AtomicOutputFile output(target, access);
     try {
         QPDFWriter writer(pdf);
-        writer.setOutputFile(target.c_str(), output.Stream(), false);
+        writer.setOutputPipeline(&output);
         writer.setDecodeLevel(qpdf_dl_none);
         writer.setCompressStreams(false);
         configure(writer);
@@ -95,6 +96,7 @@ void WritePdfDocument(QPDF& pdf, const std::string& target, const std::function<
     } catch (const std::exception&) {
         throw EngineError{output.HasWriteError() ? ErrorCode::kCannotOpenOutput : ErrorCode::kEncryptFailed};
     }
+    output.CheckWritten();
     output.Commit();
 }
 

@@ -3,6 +3,8 @@
 // was opened, so a later call can tell whether it is still the same file.
 #pragma once
 
+#include "AtomicOutputFile.h"
+
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFWriter.hh>
 
@@ -36,10 +38,12 @@ struct PdfDocument
 PdfDocument OpenPdfDocument(const std::string& path, const std::u16string& password);
 
 
-// Writes pdf to target through a temporary file in the target's folder.
+// Writes pdf to target, which must not exist, through an AtomicOutputFile.
 // Stream data passes through as it is: no decoding, no recompression.
-// Throws EngineError 403 (no output), 409 (input data unreadable), 104.
-void WritePdfDocument(QPDF& pdf, const std::string& target, const std::function<void(QPDFWriter&)>& configure);
+// Throws EngineError 402 (target exists), 403 (no output), 409 (input data
+// unreadable), 104.
+void WritePdfDocument(QPDF& pdf, const std::string& target, OutputAccess access,
+                      const std::function<void(QPDFWriter&)>& configure);
 
 // Throws EngineError 403 when target is the file that source names.
 void RefuseToOverwrite(const std::string& target, const FileIdentity& source);

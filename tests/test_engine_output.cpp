@@ -1,0 +1,162 @@
+// Where the engine's saves land: never over an existing file, complete or not
+// at all, with the mode a file of its kind must have.
+#include "CPDFEngine.h"
+#include "CPelbrookProjApp.h"
+#include "CommitHook.h"
+#include "EngineChecks.h"
+#include "FileAnalysis.h"
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace {
+
+// Each case runs with the engine's unnamed temporary files, and again with
+// them refused as on a file system that has none.
+struct Way
+{
+    bool unnamedRefused;
+    const char* name;
+};
+
+const Way kWays[] = {{false, "Unnamed"}, {true, "Named"}};
+
+void PrintTo(const Way& way, std::ostream* out)
+{
+    *out << way.name;
+}
+
+class EngineOutput : public ::testing::TestWithParam<Way>
+{
+protected:
+    void SetUp() override { SetUnnamedTemporaryFilesRefused(GetParam().unnamedRefused); }
+    void TearDown() override { ResetCommitHook(); }
+};
+
+QStringList FolderEntries(const QString& folder)
+{
+    QStringList entries = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    entries.sort();
+    return entries;
+}
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteAll(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+unsigned ModeOf(const QString& path)
+{
+    struct stat info{};
+    return lstat(QFile::encodeName(path).constData(), &info) == 0 ? (info.st_mode & 07777) : 0;
+}
+
+QString NewFolder(const QString& name)
+{
+    const QString folder = SandboxPath(name);
+    EXPECT_TRUE(QDir().mkpath(folder));
+    return folder;
+}
+
+// Loaded and encrypted, ready to save.
+void PrepareProtection(CPDFEngine& engine, const QString& input)
+{
+    ASSERT_EQ(engine.LoadFromFile(input, QString()), 1) << engine.LastErrorCode();
+    ASSERT_EQ(engine.SetInformation(2, QStringLiteral("Title")), 1);
+    ASSERT_EQ(engine.Encrypt(QStringLiteral("owner"), QStringLiteral("user"), 4,
+                             engine.EncodePermissions(1, 0, 0, 0, 0, 0, 0, 0)),
+              1);
+}
+
+class Umask final
+{
+public:
+    explicit Umask(mode_t mask) : m_previous(umask(mask)) {}
+    ~Umask() { umask(m_previous); }
+
+private:
+    mode_t m_previous;
+};
+
+} // namespace
+
+TEST_P(EngineOutput, AFileThatAppearsAtTheOutputNameDuringTheSaveIsKeptAndAnotherNameThenWorks)
+{
+    const QString input = SandboxPath(QStringLiteral("in.pdf"));
+    MakePdf(input, 2);
+    const QString folder = NewFolder(QStringLiteral("out"));
+    const QString output = folder + QStringLiteral("/result.pdf");
+    const QByteArray planted("someone else's file, made while the save ran");
+    std::string committedTo;
+    SetBeforeCommitHook([&](const std::string& target) {
+        committedTo = target;
+        WriteAll(QString::fromStdString(target), planted);
+    });
+
+    CPDFEngine engine;
+    PrepareProtection(engine, input);
+    EXPECT_EQ(engine.SaveToFile(output), 0);
+    EXPECT_EQ(engine.LastErrorCode(), 402);
+    EXPECT_EQ(committedTo, QFile::encodeName(output).toStdString());
+    EXPECT_EQ(ReadAll(output), planted);
+    EXPECT_EQ(FolderEntries(folder), QStringList{QStringLiteral("result.pdf")});
+
+    // The same document saves under the next name, as the workers retry.
+    SetBeforeCommitHook(nullptr);
+    const QString next = folder + QStringLiteral("/0result.pdf");
+    ASSERT_EQ(engine.SaveToFile(next), 1) << engine.LastErrorCode();
+    QString check;
+    EXPECT_EQ(RunTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), QStringLiteral("--password=user"), next}, &check), 0)
+        << check.toStdString();
+    EXPECT_EQ(ReportedRevision(ShowEncryption(next, QStringLiteral("user"))), 6);
+    EXPECT_EQ(FolderEntries(folder), (QStringList{QStringLiteral("0result.pdf"), QStringLiteral("result.pdf")}));
+    EXPECT_EQ(ReadAll(output), planted);
+}
+
+TEST_P(EngineOutput, ProtectedCopiesTakeTheModeOfANewFileAndWorkCopiesStayTheOwnersAlone)
+{
+    const Umask mask(027);
+    const QString plain = SandboxPath(QStringLiteral("plain.pdf"));
+    const QString encrypted = SandboxPath(QStringLiteral("encrypted.pdf"));
+    MakePdf(plain);
+    EncryptPdf(plain, encrypted, QStringLiteral("pw"), QStringLiteral("owner"), 256);
+
+    // At the moment of commit, whatever the folder shows is the owner's alone.
+    const QString temp = theApp.GetTempFolder();
+    QMap<QString, unsigned> seenAtCommit;
+    SetBeforeCommitHook([&](const std::string&) {
+        for (const QString& entry : FolderEntries(temp))
+            seenAtCommit[entry] = ModeOf(temp + entry);
+    });
+    CPDFEngine engine;
+    const QString copy = MakeWorkCopy(engine, encrypted, QStringLiteral("pw"));
+    ASSERT_FALSE(copy.isEmpty());
+    // The reservation, and the hidden temporary file where unnamed ones are refused.
+    EXPECT_EQ(seenAtCommit.size(), GetParam().unnamedRefused ? 2 : 1) << seenAtCommit.keys().join(u' ').toStdString();
+    for (auto it = seenAtCommit.cbegin(); it != seenAtCommit.cend(); ++it)
+        EXPECT_EQ(it.value(), 0600u) << it.key().toStdString();
+    EXPECT_EQ(ModeOf(copy), 0600u);
+    EXPECT_TRUE(ShowEncryption(copy, QString()).contains(QStringLiteral("File is not encrypted")));
+    EXPECT_EQ(FolderEntries(temp), QStringList{QFileInfo(copy).fileName()});
+
+    SetBeforeCommitHook(nullptr);
+    const QString output = NewFolder(QStringLiteral("out")) + QStringLiteral("/result.pdf");
+    CPDFEngine protector;
+    PrepareProtection(protector, copy);
+    ASSERT_EQ(protector.SaveToFile(output), 1) << protector.LastErrorCode();
+    EXPECT_EQ(ModeOf(output), 0640u);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothWays, EngineOutput, ::testing::ValuesIn(kWays),
+                         [](const auto& info) { return std::string(info.param.name); });
