@@ -9,7 +9,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <cerrno>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 namespace {
@@ -156,6 +160,53 @@ TEST_P(EngineOutput, ProtectedCopiesTakeTheModeOfANewFileAndWorkCopiesStayTheOwn
     PrepareProtection(protector, copy);
     ASSERT_EQ(protector.SaveToFile(output), 1) << protector.LastErrorCode();
     EXPECT_EQ(ModeOf(output), 0640u);
+}
+
+TEST_P(EngineOutput, SavesToAFullOrReadOnlyFileSystemFailWithTheSystemsReason)
+{
+    // Mounts made in a mount namespace of this process's own go with it.
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        GTEST_SKIP() << "no mount namespace of our own here: " << std::strerror(errno);
+    const QString input = SandboxPath(QStringLiteral("in.pdf"));
+    MakePdf(input, 300); // larger than the file system below
+    const struct
+    {
+        const char* name;
+        unsigned long flags;
+        int error;
+    } cases[] = {{"full", 0, ENOSPC}, {"read-only", MS_RDONLY, EROFS}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = NewFolder(QString::fromLatin1(c.name));
+        ASSERT_EQ(mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", c.flags, "size=32k"), 0)
+            << std::strerror(errno);
+        CPDFEngine engine;
+        PrepareProtection(engine, input);
+        EXPECT_EQ(engine.SaveToFile(folder + QStringLiteral("/result.pdf")), 0);
+        EXPECT_EQ(engine.LastErrorCode(), 403);
+        EXPECT_EQ(engine.LastSystemErrorCode(), c.error) << std::strerror(engine.LastSystemErrorCode());
+        EXPECT_EQ(FolderEntries(folder), QStringList());
+    }
+}
+
+TEST_P(EngineOutput, SavesIntoAFolderThatIsGoneFailWithTheSystemsReason)
+{
+    const QString input = SandboxPath(QStringLiteral("in.pdf"));
+    MakePdf(input);
+    for (const bool goneDuringTheSave : {false, true}) {
+        SCOPED_TRACE(goneDuringTheSave);
+        const QString folder = SandboxPath(QStringLiteral("gone"));
+        if (goneDuringTheSave) {
+            ASSERT_TRUE(QDir().mkpath(folder));
+            SetBeforeCommitHook([&](const std::string&) { QDir(folder).removeRecursively(); });
+        }
+        CPDFEngine engine;
+        PrepareProtection(engine, input);
+        EXPECT_EQ(engine.SaveToFile(folder + QStringLiteral("/result.pdf")), 0);
+        EXPECT_EQ(engine.LastErrorCode(), 403);
+        EXPECT_EQ(engine.LastSystemErrorCode(), ENOENT) << std::strerror(engine.LastSystemErrorCode());
+        EXPECT_FALSE(QFileInfo::exists(folder));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothWays, EngineOutput, ::testing::ValuesIn(kWays),

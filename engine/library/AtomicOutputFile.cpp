@@ -60,7 +60,7 @@ int CreateNamed(const std::string& folder, mode_t mode, std::string& name)
 
 [[noreturn]] void ThrowCommitFailure()
 {
-    throw EngineError{errno == EEXIST ? ErrorCode::kOutputExists : ErrorCode::kCannotOpenOutput};
+    throw EngineError{errno == EEXIST ? ErrorCode::kOutputExists : ErrorCode::kCannotOpenOutput, errno};
 }
 
 } // namespace
@@ -76,7 +76,7 @@ AtomicOutputFile::AtomicOutputFile(const std::string& target, OutputAccess acces
     if (m_fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR))
         m_fd = CreateNamed(folder, mode, m_temporary);
     if (m_fd < 0)
-        throw EngineError{ErrorCode::kCannotOpenOutput};
+        throw EngineError{ErrorCode::kCannotOpenOutput, errno};
     m_buffer.reserve(kBufferSize);
 }
 
@@ -134,7 +134,7 @@ void AtomicOutputFile::CheckWritten()
             m_writeError = errno;
     }
     if (m_writeError)
-        throw EngineError{ErrorCode::kCannotOpenOutput};
+        throw EngineError{ErrorCode::kCannotOpenOutput, m_writeError};
 }
 
 void AtomicOutputFile::Commit()

@@ -3,7 +3,8 @@
 // file system has no unnamed files, under a hidden temporary name that the
 // writer holds locked) and gets the target's name on Commit through a call
 // that fails when the name is taken instead of replacing what is there.
-// Without Commit nothing stays behind.
+// Without Commit nothing stays behind. Every EngineError thrown here carries
+// the system's error number of the call that failed.
 #pragma once
 
 #include <qpdf/Pipeline.hh>
@@ -30,7 +31,8 @@ public:
     // destructors. The first failure is kept, and later bytes are dropped.
     void write(unsigned char const* data, size_t length) override;
     void finish() override;
-    bool HasWriteError() const { return m_writeError != 0; }
+    // The system's error number of the first failed write, 0 when none failed.
+    int WriteError() const { return m_writeError; }
 
     // Throws EngineError 403 when any of the data did not reach the file.
     void CheckWritten();

@@ -42,6 +42,14 @@ FILE* OpenRegularFile(const std::string& path, FileIdentity& identity)
     return file;
 }
 
+// A write that failed on the output is the output's failure, whatever libqpdf made of it.
+EngineError WriteFailure(const AtomicOutputFile& output, int otherwise)
+{
+    if (output.WriteError())
+        return {ErrorCode::kCannotOpenOutput, output.WriteError()};
+    return {otherwise};
+}
+
 } // namespace
 
 FileIdentity StatInputFile(const std::string& path)
@@ -92,9 +100,9 @@ void WritePdfDocument(QPDF& pdf, const std::string& target, OutputAccess access,
     } catch (const EngineError&) {
         throw;
     } catch (const QPDFExc&) {
-        throw EngineError{output.HasWriteError() ? ErrorCode::kCannotOpenOutput : ErrorCode::kDamaged};
+        throw WriteFailure(output, ErrorCode::kDamaged);
     } catch (const std::exception&) {
-        throw EngineError{output.HasWriteError() ? ErrorCode::kCannotOpenOutput : ErrorCode::kEncryptFailed};
+        throw WriteFailure(output, ErrorCode::kEncryptFailed);
     }
     output.CheckWritten();
     output.Commit();
