@@ -6,15 +6,25 @@
 #include "EngineChecks.h"
 #include "FileAnalysis.h"
 #include "TestSupport.h"
+#include "VarneloEngine.h"
 
 #include <QDir>
 #include <QFile>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFWriter.hh>
 #include <sched.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -81,6 +91,46 @@ void PrepareProtection(CPDFEngine& engine, const QString& input)
     ASSERT_EQ(engine.Encrypt(QStringLiteral("owner"), QStringLiteral("user"), 4,
                              engine.EncodePermissions(1, 0, 0, 0, 0, 0, 0, 0)),
               1);
+}
+
+// One page with 32 MB of image data, stored as it is.
+void MakeLargePdf(const QString& path)
+{
+    QPDF pdf;
+    pdf.emptyPDF();
+    QPDFObjectHandle image = QPDFObjectHandle::newStream(&pdf, std::string(4096 * 2731 * 3, '\x5a'));
+    image.getDict().replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+    image.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
+    image.getDict().replaceKey("/Width", QPDFObjectHandle::newInteger(4096));
+    image.getDict().replaceKey("/Height", QPDFObjectHandle::newInteger(2731));
+    image.getDict().replaceKey("/ColorSpace", QPDFObjectHandle::newName("/DeviceRGB"));
+    image.getDict().replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
+    QPDFObjectHandle page = pdf.makeIndirectObject(
+        QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 612 408] /Resources << /XObject << >> >> >>"));
+    page.getKey("/Resources").getKey("/XObject").replaceKey("/Im0", image);
+    page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, "q 612 0 0 408 0 0 cm /Im0 Do Q"));
+    QPDFPageDocumentHelper(pdf).addPage(QPDFPageObjectHelper(page), false);
+    QPDFWriter writer(pdf, QFile::encodeName(path).constData());
+    writer.setCompressStreams(false);
+    writer.write();
+}
+
+// How far the file that process has open in folder has grown; -1 while it has none there.
+long long OpenFileSizeIn(pid_t process, const QString& folder)
+{
+    namespace fs = std::filesystem;
+    const std::string prefix = QFile::encodeName(folder).toStdString() + "/";
+    std::error_code error;
+    const fs::path descriptors = "/proc/" + std::to_string(process) + "/fd";
+    for (fs::directory_iterator it(descriptors, error); !error && it != fs::directory_iterator(); it.increment(error)) {
+        std::error_code unreadable;
+        if (fs::read_symlink(it->path(), unreadable).string().rfind(prefix, 0) != 0)
+            continue;
+        struct stat info{};
+        if (stat(it->path().c_str(), &info) == 0)
+            return info.st_size;
+    }
+    return -1;
 }
 
 class Umask final
@@ -160,6 +210,60 @@ TEST_P(EngineOutput, ProtectedCopiesTakeTheModeOfANewFileAndWorkCopiesStayTheOwn
     PrepareProtection(protector, copy);
     ASSERT_EQ(protector.SaveToFile(output), 1) << protector.LastErrorCode();
     EXPECT_EQ(ModeOf(output), 0640u);
+}
+
+TEST_P(EngineOutput, AKilledSaveLeavesNothingInTheFolderThatTheNextSaveWouldNotClear)
+{
+    const QString input = SandboxPath(QStringLiteral("large.pdf"));
+    MakeLargePdf(input);
+    const QString folder = NewFolder(QStringLiteral("out"));
+    const int engine = DPLCreateLibrary();
+    ASSERT_EQ(DPLLoadFromFile(engine, input.toStdU16String().c_str(), u""), 1);
+    ASSERT_EQ(DPLEncrypt(engine, u"owner", u"user", 4, DPLEncodePermissions(engine, 1, 0, 0, 0, 0, 0, 0, 0)), 1);
+
+    int atCommit[2];
+    ASSERT_EQ(pipe(atCommit), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        // Should the kill come late, the child waits for it at the commit.
+        SetBeforeCommitHook([&](const std::string&) {
+            const char reached = 1;
+            (void)!write(atCommit[1], &reached, 1);
+            pause();
+        });
+        DPLSaveToFile(engine, (folder + QStringLiteral("/result.pdf")).toStdU16String().c_str());
+        _exit(0);
+    }
+    ASSERT_GT(child, 0);
+    close(atCommit[1]);
+    // Killed once it has written a megabyte, or at the commit at the latest; a
+    // child that ends on its own closes the pipe and fails the test below.
+    pollfd commit{atCommit[0], POLLIN, 0};
+    while (OpenFileSizeIn(child, folder) < (1 << 20) && poll(&commit, 1, 1) == 0) {
+    }
+    kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    close(atCommit[0]);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+
+    const QStringList left = FolderEntries(folder);
+    if (GetParam().unnamedRefused) {
+        ASSERT_EQ(left.size(), 1);
+        EXPECT_TRUE(left[0].startsWith(QStringLiteral(".varnelo-"))) << left[0].toStdString();
+    } else {
+        EXPECT_EQ(left, QStringList());
+    }
+
+    // The next save into the folder removes what the killed writer left, and
+    // nothing that a live writer holds.
+    const QString live = QStringLiteral(".varnelo-0123456789abcdef.part");
+    QFile held(folder + QLatin1Char('/') + live);
+    ASSERT_TRUE(held.open(QIODevice::WriteOnly));
+    ASSERT_EQ(flock(held.handle(), LOCK_EX), 0);
+    EXPECT_EQ(DPLSaveToFile(engine, (folder + QStringLiteral("/next.pdf")).toStdU16String().c_str()), 1);
+    EXPECT_EQ(FolderEntries(folder), (QStringList{live, QStringLiteral("next.pdf")}));
+    DPLReleaseLibrary(engine);
 }
 
 TEST_P(EngineOutput, SavesToAFullOrReadOnlyFileSystemFailWithTheSystemsReason)

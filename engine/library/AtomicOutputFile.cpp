@@ -5,7 +5,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <filesystem>
 #include <random>
+#include <regex>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,6 +32,35 @@ std::string TemporaryNameIn(const std::string& folder)
     return folder + name;
 }
 
+bool IsTemporaryName(const std::string& name)
+{
+    static const std::regex pattern("\\.varnelo-[0-9a-f]{16}\\.part");
+    return std::regex_match(name, pattern);
+}
+
+// Our temporary files that no live writer holds locked: what a process that
+// died while saving left behind.
+void RemoveStaleTemporaryFiles(const std::string& folder)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error); !error && it != fs::directory_iterator(); it.increment(error)) {
+        if (!IsTemporaryName(it->path().filename().string()))
+            continue;
+        const std::string path = it->path().string();
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat held;
+        struct stat named;
+        if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::geteuid()
+            && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(path.c_str(), &named) == 0
+            && held.st_dev == named.st_dev && held.st_ino == named.st_ino)
+            ::unlink(path.c_str());
+        ::close(fd);
+    }
+}
+
 // The writer locks its named temporary file for as long as it lives. A name
 // lost between its creation and the lock is one that a clean-up took for
 // stale and is removing.
@@ -45,6 +76,7 @@ bool HoldAsLive(int fd, const std::string& name)
 
 int CreateNamed(const std::string& folder, mode_t mode, std::string& name)
 {
+    RemoveStaleTemporaryFiles(folder);
     for (int attempt = 0; attempt < 16; ++attempt) {
         name = TemporaryNameIn(folder);
         const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);

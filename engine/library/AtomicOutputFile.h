@@ -3,8 +3,10 @@
 // file system has no unnamed files, under a hidden temporary name that the
 // writer holds locked) and gets the target's name on Commit through a call
 // that fails when the name is taken instead of replacing what is there.
-// Without Commit nothing stays behind. Every EngineError thrown here carries
-// the system's error number of the call that failed.
+// Without Commit nothing stays behind; a named temporary file that a killed
+// writer left is removed by the next save into that folder. Every
+// EngineError thrown here carries the system's error number of the call that
+// failed.
 #pragma once
 
 #include <qpdf/Pipeline.hh>
