@@ -12,14 +12,15 @@
 bool FileIdentity::operator==(const FileIdentity& other) const
 {
     return device == other.device && inode == other.inode && size == other.size
-        && modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
+        && modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec
+        && changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
 }
 
 namespace {
 
 FileIdentity IdentityOf(const struct stat& info)
 {
-    return {info.st_dev, info.st_ino, info.st_size, info.st_mtim};
+    return {info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
 }
 
 int OpenFailureCode(int error)
@@ -40,6 +41,16 @@ FILE* OpenRegularFile(const std::string& path, FileIdentity& identity)
     }
     identity = IdentityOf(info);
     return file;
+}
+
+// libqpdf reads stream data from the input while it writes: an input
+// rewritten in place since it was opened (truncated, other bytes at the same
+// inode) has given the output whatever stood there by then.
+void RefuseChangedInput(const PdfDocument& source)
+{
+    struct stat info;
+    if (fstat(source.descriptor, &info) != 0 || !(IdentityOf(info) == source.identity))
+        throw EngineError{ErrorCode::kDamaged};
 }
 
 // A write that failed on the output is the output's failure, whatever libqpdf made of it.
@@ -81,17 +92,18 @@ PdfDocument OpenPdfDocument(const std::string& path, const std::u16string& passw
             throw EngineError{ErrorCode::kDamaged};
         }
         document.pdf = std::move(pdf);
+        document.descriptor = fileno(file);
         return document;
     }
     throw EngineError{ErrorCode::kInvalidPassword};
 }
 
-void WritePdfDocument(QPDF& pdf, const std::string& target, OutputAccess access,
+void WritePdfDocument(const PdfDocument& source, const std::string& target, OutputAccess access,
                       const std::function<void(QPDFWriter&)>& configure)
 {
     AtomicOutputFile output(target, access);
     try {
-        QPDFWriter writer(pdf);
+        QPDFWriter writer(*source.pdf);
         writer.setOutputPipeline(&output);
         writer.setDecodeLevel(qpdf_dl_none);
         writer.setCompressStreams(false);
@@ -105,6 +117,7 @@ void WritePdfDocument(QPDF& pdf, const std::string& target, OutputAccess access,
         throw WriteFailure(output, ErrorCode::kEncryptFailed);
     }
     output.CheckWritten();
+    RefuseChangedInput(source);
     output.Commit();
 }
 
