@@ -156,6 +156,7 @@ void EngineInstance::SaveToFile(const std::u16string& path)
     QPDF& pdf = *loaded.document.pdf;
     if (!loaded.xmpValues.empty())
         UpdateXmpMetadata(pdf, loaded.xmpValues);
+    KeepOnlyStandardTrailerKeys(pdf);
     WritePdfDocument(loaded.document, target, OutputAccess::Shared, [&loaded](QPDFWriter& writer) {
         if (!loaded.minimumVersion.empty())
             writer.setMinimumPDFVersion(loaded.minimumVersion);

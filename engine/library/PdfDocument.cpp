@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <set>
 
 bool FileIdentity::operator==(const FileIdentity& other) const
 {
@@ -119,6 +120,24 @@ void WritePdfDocument(const PdfDocument& source, const std::string& target, Outp
     output.CheckWritten();
     RefuseChangedInput(source);
     output.Commit();
+}
+
+void KeepOnlyStandardTrailerKeys(QPDF& pdf)
+{
+    static const std::set<std::string> kStandard{"/Size", "/Root", "/Info", "/ID", "/Encrypt"};
+    QPDFObjectHandle trailer = pdf.getTrailer();
+    for (const std::string& key : trailer.getKeys()) {
+        if (kStandard.count(key) == 0)
+            trailer.removeKey(key);
+    }
+    QPDFObjectHandle info = trailer.getKey("/Info");
+    if (!info.isNull() && !info.isDictionary())
+        trailer.removeKey("/Info");
+    for (const char* key : {"/Root", "/Info"}) {
+        QPDFObjectHandle value = trailer.getKey(key);
+        if (value.isDictionary() && !value.isIndirect())
+            trailer.replaceKey(key, pdf.makeIndirectObject(value));
+    }
 }
 
 void RefuseToOverwrite(const std::string& target, const FileIdentity& source)

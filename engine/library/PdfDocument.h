@@ -48,5 +48,11 @@ PdfDocument OpenPdfDocument(const std::string& path, const std::u16string& passw
 void WritePdfDocument(const PdfDocument& source, const std::string& target, OutputAccess access,
                       const std::function<void(QPDFWriter&)>& configure);
 
+// Strings in the trailer are never encrypted, and libqpdf copies every
+// trailer key it finds. Keeps only the keys that the standard gives the
+// trailer (/Size, /Root, /Info, /ID, /Encrypt), and makes a direct /Root or
+// /Info indirect, where its strings are encrypted with the rest.
+void KeepOnlyStandardTrailerKeys(QPDF& pdf);
+
 // Throws EngineError 403 when target is the file that source names.
 void RefuseToOverwrite(const std::string& target, const FileIdentity& source);
