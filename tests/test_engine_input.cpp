@@ -13,6 +13,7 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFWriter.hh>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <thread>
 
 namespace {
@@ -293,6 +294,45 @@ TEST(EngineInput, LoadAfterAnalysisSeesAFileChangedInBetween)
     const QString info = PdfInfo(output);
     EXPECT_EQ(PdfInfoField(info, QStringLiteral("Title")), QStringLiteral("Second"));
     EXPECT_EQ(PdfInfoField(info, QStringLiteral("Pages")), QStringLiteral("2"));
+}
+
+TEST(EngineInput, InputRewrittenInPlaceBetweenLoadAndSaveIsRefused)
+{
+    const QString input = SandboxPath(QStringLiteral("in.pdf"));
+    const struct
+    {
+        const char* name;
+        std::function<void(QFile&)> rewrite;
+    } cases[] = {
+        {"truncated", [](QFile& file) { ASSERT_TRUE(file.resize(file.size() / 2)); }},
+        {"other bytes, same size, modification time set back",
+         [](QFile& file) {
+             struct stat before{};
+             ASSERT_EQ(fstat(file.handle(), &before), 0);
+             ASSERT_TRUE(file.seek(file.size() / 2));
+             file.write(QByteArray(file.size() / 2 - 8, ' '));
+             file.flush();
+             const timespec times[2] = {{0, UTIME_OMIT}, before.st_mtim};
+             ASSERT_EQ(futimens(file.handle(), times), 0);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(input);
+        MakePdf(input, 4, kKnownInfo);
+        const QString output = SandboxPath(QStringLiteral("out.pdf"));
+        QFile::remove(output);
+        CPDFEngine engine;
+        ASSERT_EQ(engine.LoadFromFile(input, QString()), 1);
+        ASSERT_EQ(engine.Encrypt(QStringLiteral("o"), QStringLiteral("u"), 4, engine.EncodePermissions(1, 1, 1, 1, 1, 1, 1, 1)), 1);
+        QFile file(input);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        c.rewrite(file);
+        file.close();
+        EXPECT_EQ(engine.SaveToFile(output), 0);
+        EXPECT_EQ(engine.LastErrorCode(), 409);
+        EXPECT_FALSE(QFile::exists(output));
+    }
 }
 
 TEST(EngineInput, XmpMetadataFollowsTheNewInformation)
