@@ -7,7 +7,9 @@
 #include "CPelbrookProjApp.h"
 #include "CPelbrookProjDlg.h"
 #include "CSecuritySettingsDlg.h"
+#include "CommitPlanter.h"
 #include "ScriptedDesktop.h"
+#include "SmallDisk.h"
 #include "TestSupport.h"
 
 #include <QApplication>
@@ -308,6 +310,77 @@ TEST_F(BatchRun, FailedEncryptionOrSaveIsLoggedAndLeavesNoOutput)
     EXPECT_FALSE(LogText().contains(QStringLiteral("Output PDF file path:")));
     EXPECT_TRUE(QDir(Out()).entryList(QDir::Files).isEmpty());
     EXPECT_EQ(QDir(In()).entryList(QDir::Files).size(), 2);
+}
+
+TEST_F(BatchRun, AnOutputFolderThatHasGoneStopsTheRunAtTheFirstFailedSave)
+{
+    QStringList inputs;
+    for (int i = 1; i <= 3; ++i) {
+        inputs << Plain(In(QStringLiteral("f%1.pdf").arg(i)), QStringLiteral("F%1").arg(i));
+        list.AppendRow(inputs.last(), QString());
+    }
+    // The folder goes as the run starts, after Protect has checked it.
+    QObject::connect(page.m_progress, &QProgressBar::valueChanged, &page, [](int value) {
+        if (value == 0)
+            QDir(Out()).removeRecursively();
+    });
+    Run();
+
+    const QStringList messages = TestDesktop().Messages();
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_TRUE(messages[0].startsWith(Out(QStringLiteral("VARNELO_f1.pdf")) +
+                                       QStringLiteral("\r\nCould not open output file.\r\n")))
+        << messages[0].toStdString();
+    EXPECT_EQ(messages[1], Completion(Out(), 0, 3));
+    const QString log = LogText();
+    EXPECT_TRUE(log.contains(messages[0] + QStringLiteral("\r\nPelbrook process completed.")));
+    EXPECT_FALSE(log.contains(inputs[1]));
+    EXPECT_FALSE(QFileInfo::exists(Out()));
+}
+
+TEST_F(BatchRun, AFileThatAppearsAtTheOutputNameIsKeptAndTheNextFreeNameIsWritten)
+{
+    const QString plain = Plain(In(QStringLiteral("plain.pdf")), QStringLiteral("Plain"));
+    list.AppendRow(plain, QString());
+    {
+        CommitPlanter planter(1);
+        Run();
+        EXPECT_EQ(planter.Planted(), QStringList{Out(QStringLiteral("VARNELO_plain.pdf"))});
+    }
+    const QString written = Out(QStringLiteral("VARNELO_0plain.pdf"));
+    EXPECT_TRUE(LogText().contains(QStringLiteral("Output PDF file path: \r\n") + written + QStringLiteral("\r\n")));
+    EXPECT_EQ(PdfInfo(written).at(QStringLiteral("Title")), QStringLiteral("Plain"));
+    EXPECT_EQ(TestDesktop().Messages().back(), Completion(Out(), 1, 1));
+
+    // Names taken again and again: the file is given up, the run goes on.
+    CommitPlanter planter(1000);
+    Run();
+    const QStringList planted = planter.Planted();
+    ASSERT_EQ(planted.size(), 10);
+    EXPECT_TRUE(LogText().contains(planted.last() +
+                                   QStringLiteral("\r\nOutput file already exists and could not be deleted.\r\nFile exists\r\n")));
+    EXPECT_EQ(TestDesktop().Messages().back(), Completion(Out(), 0, 1));
+    for (const QString& path : QStringList{Out(QStringLiteral("VARNELO_plain.pdf"))} + planted) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), CommitPlanter::kContent) << path.toStdString();
+    }
+    EXPECT_EQ(QDir(Out()).entryList(QDir::Files).size(), 12);
+}
+
+TEST_F(BatchRun, ASaveToAFullDiskIsLoggedWithTheSystemsReason)
+{
+    SmallDisk disk(Out(), 64);
+    if (!disk.Mounted())
+        GTEST_SKIP() << "no small file system can be mounted here (" << disk.Problem().toStdString() << ")";
+    disk.Fill(QStringLiteral("filler"));
+    list.AppendRow(Plain(In(QStringLiteral("plain.pdf")), QStringLiteral("Plain")), QString());
+    Run();
+
+    EXPECT_TRUE(LogText().contains(Out(QStringLiteral("VARNELO_plain.pdf")) +
+                                   QStringLiteral("\r\nCould not open output file.\r\nNo space left on device\r\n")));
+    EXPECT_EQ(TestDesktop().Messages(), QStringList{Completion(Out(), 0, 1)});
+    EXPECT_EQ(QDir(Out()).entryList(QDir::Files), QStringList{QStringLiteral("filler")});
 }
 
 TEST_F(BatchRun, OutputNamesNeverOverwriteAnythingAcrossRuns)

@@ -6,7 +6,9 @@
 #include "CPelbrookProjApp.h"
 #include "CPelbrookProjDlg.h"
 #include "CSecuritySettingsDlg.h"
+#include "CommitPlanter.h"
 #include "ScriptedDesktop.h"
+#include "SmallDisk.h"
 #include "TestSupport.h"
 
 #include <QApplication>
@@ -396,6 +398,73 @@ TEST_F(OutputPage, EachFailedStepIsReportedAndLeavesNoFile)
         EXPECT_FALSE(QFileInfo::exists(out.m_strOutputPath));
     }
     EXPECT_TRUE(QDir(folder).isEmpty());
+}
+
+TEST_F(OutputPage, AFileThatAppearsAtTheOutputNameIsKeptAndTheNextFreeNameIsWritten)
+{
+    struct Case
+    {
+        int plantings;
+        QString written; // empty: the names are taken again and again, and the run gives up
+    };
+    const Case cases[] = {{1, QStringLiteral("0Resultant.pdf")}, {1000, QString()}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.plantings);
+        const QString dir = MakeFolder(QStringLiteral("planted%1").arg(++n));
+        CPDFDestinationPathDlg out(nullptr);
+        out.Create();
+        out.show();
+        SetEdit(&out, "m_editOutputFolder", dir);
+        TestDesktop().calls.clear();
+        const QString logBefore = LogText();
+        CommitPlanter planter(c.plantings);
+        ProtectAndWait(&out);
+
+        const QStringList planted = planter.Planted();
+        ASSERT_FALSE(planted.isEmpty());
+        EXPECT_EQ(planted.first(), dir + QStringLiteral("/Resultant.pdf"));
+        for (const QString& path : planted) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll(), CommitPlanter::kContent) << path.toStdString();
+        }
+        const QString logged = LogText().mid(logBefore.size());
+        EXPECT_TRUE(logged.startsWith(QStringLiteral("Output PDF File path: \r\n") + planted.first()));
+        ASSERT_EQ(TestDesktop().Messages().size(), 1);
+        const QString shown = TestDesktop().Messages().front();
+        EXPECT_TRUE(logged.endsWith(shown + QStringLiteral("\r\n")));
+        if (c.written.isEmpty()) {
+            EXPECT_EQ(planted.size(), 10);
+            EXPECT_EQ(shown, planted.last() + QStringLiteral("\r\nOutput file already exists and could not be deleted.\r\nFile exists"));
+            EXPECT_EQ(QDir(dir).entryList(QDir::Files).size(), planted.size());
+        } else {
+            const QString written = dir + QLatin1Char('/') + c.written;
+            EXPECT_EQ(planted.size(), 1);
+            EXPECT_EQ(shown, QStringLiteral("Pelbrook process completed. Output PDF file path: \r\n") + written);
+            EXPECT_EQ(out.m_strOutputPath, written);
+            EXPECT_TRUE(QpdfOpens(written, QStringLiteral("owner")));
+            EXPECT_EQ(QDir(dir).entryList(QDir::Files).size(), 2);
+        }
+    }
+}
+
+TEST_F(OutputPage, ASaveToAFullDiskNamesTheSystemsReason)
+{
+    const QString full = SandboxPath(QStringLiteral("full"));
+    SmallDisk disk(full, 64);
+    if (!disk.Mounted())
+        GTEST_SKIP() << "no small file system can be mounted here (" << disk.Problem().toStdString() << ")";
+    disk.Fill(QStringLiteral("filler"));
+    SetEdit(&Page(), "m_editOutputFolder", full);
+    const QString logBefore = LogText();
+    ProtectAndWait(&Page());
+
+    const QString report =
+        full + QStringLiteral("/Resultant.pdf\r\nCould not open output file.\r\nNo space left on device");
+    EXPECT_EQ(TestDesktop().Messages(), QStringList{report});
+    EXPECT_TRUE(LogText().mid(logBefore.size()).endsWith(report + QStringLiteral("\r\n")));
+    EXPECT_EQ(QDir(full).entryList(QDir::Files), QStringList{QStringLiteral("filler")});
 }
 
 namespace {
