@@ -136,6 +136,9 @@ TEST_F(ListWorkers, AddListsPlainAndOwnerOnlyFilesAndSkipsMissingOnes)
 
     EXPECT_EQ(Rows(), (QStringList{plain + QLatin1Char('|'), ownerOnly + QLatin1Char('|')}));
     EXPECT_EQ(TestDesktop().Messages(), QStringList{kCorruptionNotice});
+    ASSERT_EQ(TestDesktop().calls.size(), 2u);
+    EXPECT_EQ(TestDesktop().calls[1].kind, QStringLiteral("files"));
+    EXPECT_EQ(TestDesktop().calls[1].defaultSuffix, QStringLiteral("pdf"));
     EXPECT_TRUE(theApp.m_vecFileInfo.empty());
     EXPECT_EQ(Entries(), (QStringList{QStringLiteral("PDF file: ") + plain, QStringLiteral("PDF file: ") + ownerOnly,
                                       QStringLiteral("Total number of files: [2]"), QString()}));
