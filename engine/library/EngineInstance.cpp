@@ -1,6 +1,7 @@
 #include "EngineInstance.h"
 
 #include "EngineError.h"
+#include "PageTree.h"
 #include "TextCodec.h"
 #include "XmpMetadata.h"
 
@@ -157,6 +158,7 @@ void EngineInstance::SaveToFile(const std::u16string& path)
     if (!loaded.xmpValues.empty())
         UpdateXmpMetadata(pdf, loaded.xmpValues);
     KeepOnlyStandardTrailerKeys(pdf);
+    SettlePageTree(pdf);
     WritePdfDocument(loaded.document, target, OutputAccess::Shared, [&loaded](QPDFWriter& writer) {
         if (!loaded.minimumVersion.empty())
             writer.setMinimumPDFVersion(loaded.minimumVersion);
