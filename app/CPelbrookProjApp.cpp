@@ -34,9 +34,9 @@ QString CPelbrookProjApp::OpenFileName(QWidget* owner, const QString& filter)
     return RunOnUiThread([&] { return Desktop().OpenFileName(owner, filter); });
 }
 
-QStringList CPelbrookProjApp::OpenFileNames(QWidget* owner, const QString& filter)
+QStringList CPelbrookProjApp::OpenFileNames(QWidget* owner, const QString& filter, const QString& defaultSuffix)
 {
-    return RunOnUiThread([&] { return Desktop().OpenFileNames(owner, filter); });
+    return RunOnUiThread([&] { return Desktop().OpenFileNames(owner, filter, defaultSuffix); });
 }
 
 QString CPelbrookProjApp::FolderName(QWidget* owner, const QString& title)

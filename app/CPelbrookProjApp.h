@@ -58,7 +58,7 @@ public:
     int CheckMessageBox(QWidget* owner, const QString& text, const QString& caption, unsigned style,
                         const QString& checkLabel, bool& checked);
     QString OpenFileName(QWidget* owner, const QString& filter);
-    QStringList OpenFileNames(QWidget* owner, const QString& filter);
+    QStringList OpenFileNames(QWidget* owner, const QString& filter, const QString& defaultSuffix);
     QString FolderName(QWidget* owner, const QString& title);
     bool ShellOpen(const QString& target);
 

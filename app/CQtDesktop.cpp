@@ -66,9 +66,12 @@ QString CQtDesktop::OpenFileName(QWidget* owner, const QString& filter)
     return QFileDialog::getOpenFileName(owner, QString(), QString(), filter);
 }
 
-QStringList CQtDesktop::OpenFileNames(QWidget* owner, const QString& filter)
+QStringList CQtDesktop::OpenFileNames(QWidget* owner, const QString& filter, const QString& defaultSuffix)
 {
-    return QFileDialog::getOpenFileNames(owner, QString(), QString(), filter);
+    QFileDialog dialog(owner, QString(), QString(), filter);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setDefaultSuffix(defaultSuffix);
+    return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles() : QStringList();
 }
 
 QString CQtDesktop::FolderName(QWidget* owner, const QString& title)

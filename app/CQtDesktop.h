@@ -11,7 +11,7 @@ public:
     int CheckMessageBox(QWidget* owner, const QString& text, const QString& caption, unsigned style,
                         const QString& checkLabel, bool& checked) override;
     QString OpenFileName(QWidget* owner, const QString& filter) override;
-    QStringList OpenFileNames(QWidget* owner, const QString& filter) override;
+    QStringList OpenFileNames(QWidget* owner, const QString& filter, const QString& defaultSuffix) override;
     QString FolderName(QWidget* owner, const QString& title) override;
     bool ShellOpen(const QString& target) override;
 };

@@ -33,7 +33,8 @@ public:
                                 const QString& checkLabel, bool& checked) = 0;
     // Empty when cancelled.
     virtual QString OpenFileName(QWidget* owner, const QString& filter) = 0;
-    virtual QStringList OpenFileNames(QWidget* owner, const QString& filter) = 0;
+    // Several files; a name typed without an extension gets defaultSuffix.
+    virtual QStringList OpenFileNames(QWidget* owner, const QString& filter, const QString& defaultSuffix) = 0;
     virtual QString FolderName(QWidget* owner, const QString& title) = 0;
     // A local file path or an address (https:, mailto:).
     virtual bool ShellOpen(const QString& target) = 0;

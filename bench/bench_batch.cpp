@@ -36,7 +36,7 @@ public:
         return IDOK;
     }
     QString OpenFileName(QWidget*, const QString&) override { return {}; }
-    QStringList OpenFileNames(QWidget*, const QString&) override { return {}; }
+    QStringList OpenFileNames(QWidget*, const QString&, const QString&) override { return {}; }
     QString FolderName(QWidget*, const QString&) override { return {}; }
     bool ShellOpen(const QString&) override { return true; }
 };

@@ -202,6 +202,7 @@ struct ChildResult
 // peak memory is that of the protection alone.
 ChildResult RunChild(const char* side, const std::string& input, const std::string& output)
 {
+    fs::remove(output); // the engine never writes over a file
     const std::string self = fs::read_symlink("/proc/self/exe").string();
     const char* argv[] = {self.c_str(), "--protect", side, input.c_str(), output.c_str(), nullptr};
     const auto start = Clock::now();

@@ -38,7 +38,7 @@ public:
         return IDOK;
     }
     QString OpenFileName(QWidget*, const QString&) override { return {}; }
-    QStringList OpenFileNames(QWidget*, const QString&) override { return {}; }
+    QStringList OpenFileNames(QWidget*, const QString&, const QString&) override { return {}; }
     QString FolderName(QWidget*, const QString&) override { return folder; }
     bool ShellOpen(const QString&) override { return true; }
 };

@@ -7,7 +7,9 @@
 #include "CPelbrookProjApp.h"
 #include "CPelbrookProjDlg.h"
 #include "CSecuritySettingsDlg.h"
+#include "CommitPlanter.h"
 #include "ScriptedDesktop.h"
+#include "SmallDisk.h"
 #include "TestSupport.h"
 
 #include <QApplication>
@@ -22,6 +24,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <gtest/gtest.h>
+
+// Readable failures: QString as text.
+static void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
 
 namespace {
 
@@ -90,6 +98,60 @@ T* VisiblePage()
     }
     return nullptr;
 }
+
+// From the main page to the file list page of the several-files road.
+CMultipleFilesDlg* OpenListPage(CPelbrookProjDlg& main)
+{
+    main.Create();
+    main.show();
+    Find<QRadioButton>(&main, QStringLiteral("m_radioMultipleFiles"))->click();
+    main.OnBnClickedNext();
+    return VisiblePage<CMultipleFilesDlg>();
+}
+
+// From the file list page over the security settings (both passwords,
+// 128-bit RC4, low-resolution printing) to the batch page, whose output
+// folder is picked through Browse.
+CPDFMultipleFileDesPathDlg* OpenBatchPage(CMultipleFilesDlg* listPage, const QString& out)
+{
+    listPage->OnBnClickedNext();
+    auto* settings = VisiblePage<CSecuritySettingsDlg>();
+    if (!settings)
+        return nullptr;
+    Find<QLineEdit>(settings, QStringLiteral("m_editOwnerPassword"))->setText(kOwner);
+    Find<QCheckBox>(settings, QStringLiteral("m_chkRequireUserPassword"))->click();
+    Find<QLineEdit>(settings, QStringLiteral("m_editUserPassword"))->setText(kUser);
+    Find<QComboBox>(settings, QStringLiteral("m_comboEncryptionLevel"))->setCurrentIndex(1);
+    Find<QCheckBox>(settings, QStringLiteral("m_chkAllowPrinting"))->setChecked(true);
+    settings->OnBnClickedNext();
+    auto* page = VisiblePage<CPDFMultipleFileDesPathDlg>();
+    if (page) {
+        TestDesktop().AnswerFolder(out);
+        page->OnBnClickedBrowse();
+    }
+    return page;
+}
+
+// Calls step whenever the watched widget becomes enabled.
+class OnEnabled final : public QObject
+{
+public:
+    OnEnabled(QWidget* watched, std::function<void()> step) : QObject(watched), m_step(std::move(step))
+    {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::EnabledChange && static_cast<QWidget*>(watched)->isEnabled())
+            m_step();
+        return false;
+    }
+
+private:
+    std::function<void()> m_step;
+};
 
 class BatchRun : public ::testing::Test
 {
@@ -229,24 +291,96 @@ TEST_F(BatchRun, FailedEncryptionOrSaveIsLoggedAndLeavesNoOutput)
     {
         int level;
         QString folder;
+        QString failedPath; // the input for a failed encryption, the output for a failed save
         QString error;
     };
     const Case cases[] = {
-        {9, Out(), QStringLiteral("The Strength parameter passed to the Encrypt function was invalid.")},
-        {2, notAFolder, QStringLiteral("Could not open output file.")},
+        {9, Out(), plain, QStringLiteral("The Strength parameter passed to the Encrypt function was invalid.")},
+        {2, notAFolder, notAFolder + QStringLiteral("/VARNELO_plain.pdf"), QStringLiteral("Could not open output file.")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.error.toStdString());
         theApp.m_nEncryptionLevel = c.level;
         page.m_editOutputFolder->setText(c.folder);
         Run();
-        EXPECT_TRUE(LogText().contains(QStringLiteral("PDF file Modification Date:D:20160101000000\r\n") + plain +
-                                       QStringLiteral("\r\n") + c.error + QStringLiteral("\r\nPelbrook process completed.")));
+        EXPECT_TRUE(LogText().contains(QStringLiteral("PDF file Modification Date:D:20160101000000\r\n") + c.failedPath +
+                                       QStringLiteral("\r\n") + c.error + QStringLiteral("\r\n")));
         EXPECT_EQ(TestDesktop().Messages().back(), Completion(c.folder, 0, 1));
     }
     EXPECT_FALSE(LogText().contains(QStringLiteral("Output PDF file path:")));
     EXPECT_TRUE(QDir(Out()).entryList(QDir::Files).isEmpty());
     EXPECT_EQ(QDir(In()).entryList(QDir::Files).size(), 2);
+}
+
+TEST_F(BatchRun, AnOutputFolderThatHasGoneStopsTheRunAtTheFirstFailedSave)
+{
+    QStringList inputs;
+    for (int i = 1; i <= 3; ++i) {
+        inputs << Plain(In(QStringLiteral("f%1.pdf").arg(i)), QStringLiteral("F%1").arg(i));
+        list.AppendRow(inputs.last(), QString());
+    }
+    // The folder goes as the run starts, after Protect has checked it.
+    QObject::connect(page.m_progress, &QProgressBar::valueChanged, &page, [](int value) {
+        if (value == 0)
+            QDir(Out()).removeRecursively();
+    });
+    Run();
+
+    const QStringList messages = TestDesktop().Messages();
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_TRUE(messages[0].startsWith(Out(QStringLiteral("VARNELO_f1.pdf")) +
+                                       QStringLiteral("\r\nCould not open output file.\r\n")))
+        << messages[0].toStdString();
+    EXPECT_EQ(messages[1], Completion(Out(), 0, 3));
+    const QString log = LogText();
+    EXPECT_TRUE(log.contains(messages[0] + QStringLiteral("\r\nPelbrook process completed.")));
+    EXPECT_FALSE(log.contains(inputs[1]));
+    EXPECT_FALSE(QFileInfo::exists(Out()));
+}
+
+TEST_F(BatchRun, AFileThatAppearsAtTheOutputNameIsKeptAndTheNextFreeNameIsWritten)
+{
+    const QString plain = Plain(In(QStringLiteral("plain.pdf")), QStringLiteral("Plain"));
+    list.AppendRow(plain, QString());
+    {
+        CommitPlanter planter(1);
+        Run();
+        EXPECT_EQ(planter.Planted(), QStringList{Out(QStringLiteral("VARNELO_plain.pdf"))});
+    }
+    const QString written = Out(QStringLiteral("VARNELO_0plain.pdf"));
+    EXPECT_TRUE(LogText().contains(QStringLiteral("Output PDF file path: \r\n") + written + QStringLiteral("\r\n")));
+    EXPECT_EQ(PdfInfo(written).at(QStringLiteral("Title")), QStringLiteral("Plain"));
+    EXPECT_EQ(TestDesktop().Messages().back(), Completion(Out(), 1, 1));
+
+    // Names taken again and again: the file is given up, the run goes on.
+    CommitPlanter planter(1000);
+    Run();
+    const QStringList planted = planter.Planted();
+    ASSERT_EQ(planted.size(), 10);
+    EXPECT_TRUE(LogText().contains(planted.last() +
+                                   QStringLiteral("\r\nOutput file already exists and could not be deleted.\r\nFile exists\r\n")));
+    EXPECT_EQ(TestDesktop().Messages().back(), Completion(Out(), 0, 1));
+    for (const QString& path : QStringList{Out(QStringLiteral("VARNELO_plain.pdf"))} + planted) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), CommitPlanter::kContent) << path.toStdString();
+    }
+    EXPECT_EQ(QDir(Out()).entryList(QDir::Files).size(), 12);
+}
+
+TEST_F(BatchRun, ASaveToAFullDiskIsLoggedWithTheSystemsReason)
+{
+    SmallDisk disk(Out(), 64);
+    if (!disk.Mounted())
+        GTEST_SKIP() << "no small file system can be mounted here (" << disk.Problem().toStdString() << ")";
+    disk.Fill(QStringLiteral("filler"));
+    list.AppendRow(Plain(In(QStringLiteral("plain.pdf")), QStringLiteral("Plain")), QString());
+    Run();
+
+    EXPECT_TRUE(LogText().contains(Out(QStringLiteral("VARNELO_plain.pdf")) +
+                                   QStringLiteral("\r\nCould not open output file.\r\nNo space left on device\r\n")));
+    EXPECT_EQ(TestDesktop().Messages(), QStringList{Completion(Out(), 0, 1)});
+    EXPECT_EQ(QDir(Out()).entryList(QDir::Files), QStringList{QStringLiteral("filler")});
 }
 
 TEST_F(BatchRun, OutputNamesNeverOverwriteAnythingAcrossRuns)
@@ -370,6 +504,41 @@ TEST_F(BatchRun, StopDuringAFileFinishesItStartsNoOtherAndStaysBusyUntilTheEnd)
     EXPECT_TRUE(page.m_editOutputFolder->isEnabled());
 }
 
+TEST_F(BatchRun, EachFileShowsItsPositionThenItsPathThenItsCounter)
+{
+    QStringList inputs;
+    for (int i = 1; i <= 3; ++i) {
+        inputs << Plain(In(QStringLiteral("f%1.pdf").arg(i)), QStringLiteral("F%1").arg(i));
+        list.AppendRow(inputs.last(), QString());
+    }
+    // The position, the current file and the counter, each time the position
+    // or the current file changes and when the run hands the inputs back.
+    QStringList seen;
+    auto record = [&] {
+        seen << QStringLiteral("%1 %2 %3")
+                    .arg(page.m_progress->value())
+                    .arg(QFileInfo(page.m_editCurrentFile->text()).fileName(), page.m_staticCounter->text());
+    };
+    QObject::connect(page.m_progress, &QProgressBar::valueChanged, &page, record);
+    QObject::connect(page.m_editCurrentFile, &QLineEdit::textChanged, &page, record);
+    new OnEnabled(page.m_editOutputFolder, record);
+    Run();
+
+    const QString idle = QStringLiteral("Click Protect PDF button to continue the process");
+    const QString wait = QStringLiteral("Please wait for the running process..");
+    EXPECT_EQ(seen, (QStringList{
+                        QStringLiteral("0 %1 ").arg(idle),
+                        QStringLiteral("1 %1 %2").arg(idle, wait),
+                        QStringLiteral("1 f1.pdf ") + wait,
+                        QStringLiteral("2 f1.pdf [1/3]"),
+                        QStringLiteral("2 f2.pdf [1/3]"),
+                        QStringLiteral("3 f2.pdf [2/3]"),
+                        QStringLiteral("3 f3.pdf [2/3]"),
+                        QStringLiteral("3 f3.pdf [3/3]"),
+                        QStringLiteral("3 Pelbrook process completed "),
+                    }));
+}
+
 TEST_F(BatchRun, EmptyListEndsAtOnce)
 {
     Run();
@@ -451,12 +620,7 @@ TEST(BatchRoad, MainPageToOutputFolder)
     EncryptPdf(in + QStringLiteral("/src.pdf"), ownerOnly, QString(), QStringLiteral("own-2"), 128);
 
     CPelbrookProjDlg main;
-    main.Create();
-    main.show();
-    Find<QRadioButton>(&main, QStringLiteral("m_radioMultipleFiles"))->click();
-    main.OnBnClickedNext();
-
-    auto* listPage = VisiblePage<CMultipleFilesDlg>();
+    auto* listPage = OpenListPage(main);
     ASSERT_NE(listPage, nullptr);
     TestDesktop().Answer(IDOK);        // the notice before the start
     TestDesktop().Answer(IDOK, false); // the protected-file question
@@ -471,21 +635,9 @@ TEST(BatchRoad, MainPageToOutputFolder)
     // The file changes on disk after it was listed.
     QFile::remove(spoiled);
     MakeDamagedPdf(spoiled);
-    listPage->OnBnClickedNext();
 
-    auto* settings = VisiblePage<CSecuritySettingsDlg>();
-    ASSERT_NE(settings, nullptr);
-    Find<QLineEdit>(settings, QStringLiteral("m_editOwnerPassword"))->setText(kOwner);
-    Find<QCheckBox>(settings, QStringLiteral("m_chkRequireUserPassword"))->click();
-    Find<QLineEdit>(settings, QStringLiteral("m_editUserPassword"))->setText(kUser);
-    Find<QComboBox>(settings, QStringLiteral("m_comboEncryptionLevel"))->setCurrentIndex(1);
-    Find<QCheckBox>(settings, QStringLiteral("m_chkAllowPrinting"))->setChecked(true);
-    settings->OnBnClickedNext();
-
-    auto* page = VisiblePage<CPDFMultipleFileDesPathDlg>();
+    auto* page = OpenBatchPage(listPage, out);
     ASSERT_NE(page, nullptr);
-    TestDesktop().AnswerFolder(out);
-    page->OnBnClickedBrowse();
     page->m_chkDefaultAuthor->click();
     page->m_editAuthor->setText(QStringLiteral("Road Author"));
     page->OnBnClickedProtect();
@@ -523,4 +675,42 @@ TEST(BatchRoad, MainPageToOutputFolder)
     EXPECT_FALSE(log.contains(QStringLiteral("open-1")));
     EXPECT_FALSE(log.contains(kUser));
     EXPECT_FALSE(log.contains(kOwner));
+}
+
+TEST(BatchRoad, ThreeNamesThatDifferOnlyInCaseAreThreeOutputs)
+{
+    const QString in = SandboxPath(QStringLiteral("case"));
+    const QString out = SandboxPath(QStringLiteral("case-out"));
+    QDir().mkpath(in);
+    QDir().mkpath(out);
+    const QStringList names{QStringLiteral("report.pdf"), QStringLiteral("REPORT.pdf"), QStringLiteral("Report.PDF")};
+    for (const QString& name : names)
+        MakePdf(in + QLatin1Char('/') + name, 1, Info(name));
+
+    CPelbrookProjDlg main;
+    auto* listPage = OpenListPage(main);
+    ASSERT_NE(listPage, nullptr);
+    TestDesktop().AnswerFolder(in);
+    listPage->OnBnClickedSearchFiles();
+    ASSERT_TRUE(WaitFor([] { return !theApp.HasWorker(); }));
+    ASSERT_EQ(listPage->m_listFiles->GetItemCount(), 3);
+
+    auto* page = OpenBatchPage(listPage, out);
+    ASSERT_NE(page, nullptr);
+    page->OnBnClickedProtect();
+    ASSERT_TRUE(WaitFor([] { return !theApp.HasWorker(); }));
+    EXPECT_EQ(TestDesktop().Messages().back(), Completion(out, 3, 3));
+
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        const QString output = out + QStringLiteral("/VARNELO_") + name;
+        EXPECT_TRUE(ShowEncryption(output).contains(QStringLiteral("R = 3")));
+        QString check;
+        EXPECT_EQ(RunTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), QStringLiteral("--password=") + kUser, output},
+                          &check),
+                  0)
+            << check.toStdString();
+        EXPECT_EQ(PdfInfo(output).at(QStringLiteral("Title")), name);
+    }
+    EXPECT_EQ(QDir(out).entryList(QDir::Files).size(), 3);
 }

@@ -13,6 +13,7 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFWriter.hh>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <thread>
 
 namespace {
@@ -57,6 +58,46 @@ void MakePdfWithXmp(const QString& path, const std::string& packet = kOldTitlePa
     writer.write();
     QFile::remove(path);
     QFile::rename(path + QStringLiteral(".tmp"), path);
+}
+
+// A PDF file of these objects, numbered from 1 (the catalog), with its cross-reference table.
+void WritePdfObjects(const QString& path, const QList<QByteArray>& objects)
+{
+    QByteArray pdf = "%PDF-1.4\n";
+    QList<qsizetype> offsets;
+    for (const QByteArray& body : objects) {
+        offsets << pdf.size();
+        pdf += QByteArray::number(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
+    }
+    const qsizetype xref = pdf.size();
+    pdf += "xref\n0 " + QByteArray::number(offsets.size() + 1) + "\n0000000000 65535 f \n";
+    for (qsizetype offset : offsets)
+        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
+        + QByteArray::number(xref) + "\n%%EOF\n";
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(pdf);
+}
+
+// Each /Pages node holds the next one; the single page sits at the bottom.
+QList<QByteArray> NestedPageTree(int depth)
+{
+    QList<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R >>"};
+    for (int level = 0; level < depth; ++level)
+        objects << "<< /Type /Pages /Count 1 /Kids [" + QByteArray::number(level + 3) + " 0 R] >>";
+    objects << "<< /Type /Page /Parent " + QByteArray::number(depth + 1) + " 0 R /MediaBox [0 0 10 10] >>";
+    return objects;
+}
+
+// Two pages; the inner /Pages node lists the root among its kids.
+QList<QByteArray> LoopingPageTree()
+{
+    return {"<< /Type /Catalog /Pages 2 0 R >>",
+            "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] >>",
+            "<< /Type /Pages /Parent 2 0 R /Kids [5 0 R 2 0 R] /Count 1 >>",
+            "<< /Type /Page /Parent 4 0 R /MediaBox [0 0 10 10] >>"};
 }
 
 } // namespace
@@ -295,6 +336,45 @@ TEST(EngineInput, LoadAfterAnalysisSeesAFileChangedInBetween)
     EXPECT_EQ(PdfInfoField(info, QStringLiteral("Pages")), QStringLiteral("2"));
 }
 
+TEST(EngineInput, InputRewrittenInPlaceBetweenLoadAndSaveIsRefused)
+{
+    const QString input = SandboxPath(QStringLiteral("in.pdf"));
+    const struct
+    {
+        const char* name;
+        std::function<void(QFile&)> rewrite;
+    } cases[] = {
+        {"truncated", [](QFile& file) { ASSERT_TRUE(file.resize(file.size() / 2)); }},
+        {"other bytes, same size, modification time set back",
+         [](QFile& file) {
+             struct stat before{};
+             ASSERT_EQ(fstat(file.handle(), &before), 0);
+             ASSERT_TRUE(file.seek(file.size() / 2));
+             file.write(QByteArray(file.size() / 2 - 8, ' '));
+             file.flush();
+             const timespec times[2] = {{0, UTIME_OMIT}, before.st_mtim};
+             ASSERT_EQ(futimens(file.handle(), times), 0);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(input);
+        MakePdf(input, 4, kKnownInfo);
+        const QString output = SandboxPath(QStringLiteral("out.pdf"));
+        QFile::remove(output);
+        CPDFEngine engine;
+        ASSERT_EQ(engine.LoadFromFile(input, QString()), 1);
+        ASSERT_EQ(engine.Encrypt(QStringLiteral("o"), QStringLiteral("u"), 4, engine.EncodePermissions(1, 1, 1, 1, 1, 1, 1, 1)), 1);
+        QFile file(input);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        c.rewrite(file);
+        file.close();
+        EXPECT_EQ(engine.SaveToFile(output), 0);
+        EXPECT_EQ(engine.LastErrorCode(), 409);
+        EXPECT_FALSE(QFile::exists(output));
+    }
+}
+
 TEST(EngineInput, XmpMetadataFollowsTheNewInformation)
 {
     const QString input = SandboxPath(QStringLiteral("xmp.pdf"));
@@ -341,35 +421,49 @@ TEST(EngineInput, DeeplyNestedXmpPacketDoesNotBringTheEngineDown)
     EXPECT_EQ(PdfInfoField(PdfInfo(output, request.user), QStringLiteral("Title")), QStringLiteral("New title"));
 }
 
-TEST(EngineInput, PageTreeNestedThousandsDeepFailsTheAnalysisNotTheProcess)
+TEST(EngineInput, LoopingAndDeeplyNestedPageTreesAreProtected)
 {
-    // Each /Pages node holds the next one; the single page sits at the bottom.
-    const int depth = 100000;
-    QByteArray pdf = "%PDF-1.4\n";
-    QList<qsizetype> offsets;
-    auto addObject = [&](const QByteArray& body) {
-        offsets << pdf.size();
-        pdf += QByteArray::number(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
+    const struct
+    {
+        const char* name;
+        QList<QByteArray> objects;
+        int pages;
+        bool qpdfCanCheck;
+    } cases[] = {
+        {"loop", LoopingPageTree(), 2, true},
+        {"1500 levels", NestedPageTree(1500), 1, true},
+        // qpdf --check walks the tree recursively and cannot go this deep itself.
+        {"100000 levels", NestedPageTree(100000), 1, false},
     };
-    addObject("<< /Type /Catalog /Pages 2 0 R >>");
-    for (int level = 0; level < depth; ++level)
-        addObject("<< /Type /Pages /Count 1 /Kids [" + QByteArray::number(level + 3) + " 0 R] >>");
-    addObject("<< /Type /Page /Parent " + QByteArray::number(depth + 1) + " 0 R /MediaBox [0 0 10 10] >>");
-    const qsizetype xref = pdf.size();
-    pdf += "xref\n0 " + QByteArray::number(offsets.size() + 1) + "\n0000000000 65535 f \n";
-    for (qsizetype offset : offsets)
-        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-    pdf += "trailer\n<< /Size " + QByteArray::number(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
-        + QByteArray::number(xref) + "\n%%EOF\n";
-    const QString path = SandboxPath(QStringLiteral("deep-tree.pdf"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(pdf);
-    file.close();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString input = SandboxPath(QStringLiteral("tree.pdf"));
+        const QString byQpdf = SandboxPath(QStringLiteral("by-qpdf.pdf"));
+        const QString output = SandboxPath(QStringLiteral("out.pdf"));
+        for (const QString& path : {input, byQpdf, output})
+            QFile::remove(path);
+        WritePdfObjects(input, c.objects);
+        // The qpdf command protects it, so we do too.
+        ASSERT_EQ(RunTool(QStringLiteral("qpdf"), {QStringLiteral("--encrypt"), QStringLiteral("u"), QStringLiteral("o"),
+                                                   QStringLiteral("256"), QStringLiteral("--"), input, byQpdf}),
+                  0);
 
-    CPDFEngine engine;
-    EXPECT_EQ(engine.AnalyseFile(path, QString()), 0);
-    EXPECT_EQ(engine.LastErrorCode(), 409);
+        CPDFEngine engine;
+        const int analysis = engine.AnalyseFile(input, QString());
+        ASSERT_GT(analysis, 0) << engine.LastErrorCode();
+        EXPECT_EQ(engine.GetAnalysisInfo(analysis, 9), QString::number(c.pages));
+        ProtectRequest request{input, output};
+        request.info[2] = QStringLiteral("Tree");
+        ASSERT_EQ(Protect(engine, request), 0);
+        const QString info = PdfInfo(output, request.user);
+        EXPECT_EQ(PdfInfoField(info, QStringLiteral("Pages")), QString::number(c.pages)) << info.toStdString();
+        EXPECT_EQ(PdfInfoField(info, QStringLiteral("Title")), QStringLiteral("Tree"));
+        if (c.qpdfCanCheck) {
+            QString check;
+            EXPECT_EQ(RunTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), QStringLiteral("--password=") + request.user, output}, &check), 0)
+                << check.toStdString();
+        }
+    }
 }
 
 TEST(EngineInput, InstancesWorkInParallelThreads)

@@ -5,6 +5,8 @@
 
 #include <QFile>
 #include <gtest/gtest.h>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFWriter.hh>
 
 namespace {
 
@@ -27,6 +29,12 @@ const Flags kFlagSets[] = {
     {0, 0, 0, 0, 0, 0, 0, 0}, {1, 1, 1, 1, 1, 1, 1, 1}, {1, 0, 0, 0, 0, 0, 0, 0},
     {0, 0, 0, 0, 0, 0, 0, 1}, {0, 1, 0, 1, 1, 0, 1, 0}, {0, 0, 1, 0, 0, 1, 0, 0},
 };
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 int Bit(int n)
 {
@@ -81,6 +89,7 @@ TEST_P(EngineStrength, OutputOpensWithEitherPasswordAndCarriesExactlyTheGrantedP
     for (const Flags& flags : kFlagSets) {
         SCOPED_TRACE(::testing::PrintToString(flags));
         const QString output = SandboxPath(QStringLiteral("out.pdf"));
+        QFile::remove(output); // the engine never writes over a file
         CPDFEngine engine;
         ProtectRequest request{input, output};
         request.strength = c.strength;
@@ -150,6 +159,7 @@ TEST_P(EngineStrength, EmptyOwnerPasswordLeavesTheUserPasswordInForce)
         owners << QStringLiteral("\u00AD");
     for (const QString& owner : owners) {
         const QString output = SandboxPath(QStringLiteral("out.pdf"));
+        QFile::remove(output); // the engine never writes over a file
         CPDFEngine engine;
         ProtectRequest request{input, output};
         request.strength = c.strength;
@@ -159,6 +169,50 @@ TEST_P(EngineStrength, EmptyOwnerPasswordLeavesTheUserPasswordInForce)
         EXPECT_NE(RunTool(QStringLiteral("mutool"), {QStringLiteral("info"), output}), 0);
         EXPECT_EQ(RunTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), QStringLiteral("--password="), output}), 2);
         EXPECT_EQ(ReportedRevision(ShowEncryption(output, request.user)), c.revision);
+    }
+}
+
+// Producers and repaired files can leave text in the trailer, whose strings
+// no reader decrypts.
+TEST_P(EngineStrength, NothingOfTheTrailerStaysReadableWithoutThePassword)
+{
+    const StrengthCase c = GetParam();
+    const QString plain = SandboxPath(QStringLiteral("plain.pdf"));
+    MakePdf(plain, 2);
+    for (const bool xrefStream : {false, true}) {
+        SCOPED_TRACE(xrefStream ? "cross-reference stream" : "cross-reference table");
+        const QString input = SandboxPath(QStringLiteral("secret.pdf"));
+        QPDF pdf;
+        pdf.processFile(QFile::encodeName(plain).constData());
+        QPDFObjectHandle trailer = pdf.getTrailer();
+        trailer.replaceKey("/Memo", QPDFObjectHandle::newString("SALARY Alice 123456"));
+        trailer.replaceKey("/Notes", QPDFObjectHandle::parse("<< /Text [ (DEEP-SECRET) ] >>"));
+        trailer.replaceKey("/Info", QPDFObjectHandle::parse("<< /Title (Old) /Company (ACME-PRIVATE) >>"));
+        QPDFWriter writer(pdf, QFile::encodeName(input).constData());
+        writer.setObjectStreamMode(xrefStream ? qpdf_o_generate : qpdf_o_disable);
+        writer.write();
+        ASSERT_TRUE(ReadAll(input).contains("SALARY Alice 123456"));
+
+        const QString output = SandboxPath(QStringLiteral("out.pdf"));
+        QFile::remove(output);
+        CPDFEngine engine;
+        ProtectRequest request{input, output};
+        request.strength = c.strength;
+        request.info[2] = QStringLiteral("New title");
+        ASSERT_EQ(Protect(engine, request), 0);
+
+        const QByteArray bytes = ReadAll(output);
+        EXPECT_EQ(bytes.contains("/Type /XRef"), xrefStream);
+        for (const char* secret : {"SALARY", "DEEP-SECRET", "ACME-PRIVATE", "New title"})
+            EXPECT_FALSE(bytes.contains(secret)) << secret;
+        QString check;
+        EXPECT_EQ(RunTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), QStringLiteral("--password=") + request.user, output}, &check), 0)
+            << check.toStdString();
+        // The document information is still there for whoever has the password.
+        QString info;
+        RunTool(QStringLiteral("pdfinfo"), {QStringLiteral("-custom"), QStringLiteral("-upw"), request.user, output}, &info);
+        EXPECT_EQ(PdfInfoField(info, QStringLiteral("Title")), QStringLiteral("New title")) << info.toStdString();
+        EXPECT_EQ(PdfInfoField(info, QStringLiteral("Company")), QStringLiteral("ACME-PRIVATE")) << info.toStdString();
     }
 }
 
@@ -255,6 +309,7 @@ TEST(EngineProtect, PasswordThatTheStrengthCannotCarryFailsTheEncryption)
     const QString output = SandboxPath(QStringLiteral("out.pdf"));
     MakePdf(input);
     for (int strength : {0, 1, 2}) {
+        QFile::remove(output); // the engine never writes over a file
         CPDFEngine engine;
         ASSERT_EQ(engine.LoadFromFile(input, QString()), 1);
         EXPECT_EQ(engine.Encrypt(QStringLiteral("owner"), QStringLiteral("東京"), strength, engine.EncodePermissions(1, 1, 1, 1, 1, 1, 1, 1)), 0);
@@ -288,6 +343,7 @@ TEST(EngineProtect, VersionIsRaisedForTheStrengthButNeverBelowTheRequestedOne)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.requested.toStdString());
         const QString output = SandboxPath(QStringLiteral("out.pdf"));
+        QFile::remove(output); // the engine never writes over a file
         ProtectRequest request{input, output};
         request.strength = c.strength;
         request.info[0] = c.requested;

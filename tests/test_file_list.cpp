@@ -4,15 +4,21 @@
 #include "CMultipleFilesDlg.h"
 #include "CPelbrookProjApp.h"
 #include "CSecuritySettingsDlg.h"
+#include "CWordEllipsisLabel.h"
 #include "ScriptedDesktop.h"
 #include "TestSupport.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QToolTip>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 // Readable failures: QString as text.
 static void PrintTo(const QString& text, std::ostream* out)
@@ -89,14 +95,81 @@ TEST_F(FileListPage, PasswordColumnShowsAMaskAndTheRowKeepsThePassword)
     for (int role = 0; role < Qt::UserRole + 8; ++role)
         EXPECT_FALSE(model->index(1, 1).data(role).toString().contains(QStringLiteral("s3cret"))) << role;
 
-    // The duplicate test ignores letter case, and follows removals.
-    EXPECT_TRUE(page.m_listFiles->Contains(QStringLiteral("/DOCS/plain.PDF")));
-    EXPECT_FALSE(page.m_listFiles->Contains(QStringLiteral("/docs/Plain.pdf.bak")));
-    EXPECT_EQ(page.IsNotInList(QStringLiteral("/Docs/LOCKED.pdf")), 0);
+    // The duplicate test follows removals.
+    EXPECT_EQ(page.IsNotInList(QStringLiteral("/docs/Plain.pdf")), 0);
+    EXPECT_EQ(page.IsNotInList(QStringLiteral("/docs/Locked.pdf")), 0);
     Select({0});
     page.m_listFiles->RemoveSelectedRows();
-    EXPECT_EQ(page.IsNotInList(QStringLiteral("/docs/plain.pdf")), 1);
+    EXPECT_EQ(page.IsNotInList(QStringLiteral("/docs/Plain.pdf")), 1);
     EXPECT_EQ(page.m_listFiles->GetPassword(0), QStringLiteral(" s3cret "));
+}
+
+TEST_F(FileListPage, APathIsListedWhenItNamesTheSameFileExactlyOrOnDisk)
+{
+    const QString folder = SandboxPath(QStringLiteral("docs"));
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/sub")));
+    for (const char* name : {"report.pdf", "REPORT.pdf", "Same.pdf"})
+        MakePdf(folder + QLatin1Char('/') + QLatin1String(name));
+    // Another spelling of Same.pdf that leads to the very same file, as a file
+    // system that ignores case gives it.
+    ASSERT_EQ(::link(QFile::encodeName(folder + QStringLiteral("/Same.pdf")).constData(),
+                     QFile::encodeName(folder + QStringLiteral("/SAME.PDF")).constData()),
+              0);
+    page.m_listFiles->AppendRow(folder + QStringLiteral("/report.pdf"), QString());
+    page.m_listFiles->AppendRow(folder + QStringLiteral("/Same.pdf"), QString());
+    ASSERT_TRUE(QDir::setCurrent(folder + QStringLiteral("/sub")));
+
+    const std::pair<QString, int> cases[] = {
+        {folder + QStringLiteral("/report.pdf"), 0},
+        {folder + QStringLiteral("//report.pdf"), 0},
+        {folder + QStringLiteral("/./sub/../report.pdf"), 0},
+        {QStringLiteral("../report.pdf"), 0},
+        {folder + QStringLiteral("/REPORT.pdf"), 1},      // another file
+        {folder + QStringLiteral("/Report.PDF"), 1},      // no file at all
+        {folder + QStringLiteral("/SAME.PDF"), 0},        // the same file
+        {folder + QStringLiteral("/report.pdf.bak"), 1},
+    };
+    for (const auto& [path, notInList] : cases)
+        EXPECT_EQ(page.IsNotInList(path), notInList) << path.toStdString();
+
+    // Rows of the same path once differently spelt are told apart from the rest on removal.
+    page.m_listFiles->AppendRow(folder + QStringLiteral("/REPORT.pdf"), QString());
+    Select({0});
+    page.m_listFiles->RemoveSelectedRows();
+    EXPECT_EQ(page.IsNotInList(folder + QStringLiteral("/report.pdf")), 1);
+    EXPECT_EQ(page.IsNotInList(folder + QStringLiteral("/REPORT.pdf")), 0);
+}
+
+TEST_F(FileListPage, CounterLineEndsATextTooLongForItAtAWordWithAnEllipsis)
+{
+    CWordEllipsisLabel* counter = page.m_staticCounter;
+    const QFontMetrics metrics = counter->fontMetrics();
+    const QString total = QStringLiteral("Total number of files: [12345]");
+
+    // What the page paints is the shortened text.
+    QLabel reference(QStringLiteral("Total number of files:..."), &page);
+    reference.setGeometry(counter->x(), counter->y(), metrics.horizontalAdvance(reference.text()), counter->height());
+    counter->setGeometry(reference.geometry());
+    counter->setText(total);
+    EXPECT_TRUE(counter->grab().toImage() == reference.grab().toImage()) << "the counter paints the shortened text";
+    // Hovering shows the whole text.
+    QHelpEvent hover(QEvent::ToolTip, QPoint(1, 1), counter->mapToGlobal(QPoint(1, 1)));
+    QApplication::sendEvent(counter, &hover);
+    EXPECT_EQ(QToolTip::text(), total);
+
+    // Each label is made just wide enough for what it shows.
+    const std::pair<QString, QString> cases[] = {
+        {total, total},
+        {total, QStringLiteral("Total number of files:...")},
+        {QStringLiteral("Add files to continue the process."), QStringLiteral("Add files to...")},
+        {total, QStringLiteral("T...")}, // not even the first word fits
+    };
+    for (const auto& [text, shown] : cases) {
+        counter->setFixedWidth(metrics.horizontalAdvance(shown));
+        counter->setText(text);
+        EXPECT_EQ(counter->DisplayedText(), shown);
+        EXPECT_EQ(counter->text(), text);
+    }
 }
 
 TEST_F(FileListPage, RemoveDeletesTheSelectedRowsAndKeepsTheOrder)

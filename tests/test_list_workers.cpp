@@ -4,19 +4,25 @@
 #include "CMultipleFilesDlg.h"
 #include "CPDFFilePasswordDlg.h"
 #include "CPelbrookProjApp.h"
+#include "CQtDesktop.h"
+#include "CWordEllipsisLabel.h"
 #include "ScriptedDesktop.h"
 #include "TestSupport.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 // Readable failures: QString as text.
 static void PrintTo(const QString& text, std::ostream* out)
@@ -130,6 +136,9 @@ TEST_F(ListWorkers, AddListsPlainAndOwnerOnlyFilesAndSkipsMissingOnes)
 
     EXPECT_EQ(Rows(), (QStringList{plain + QLatin1Char('|'), ownerOnly + QLatin1Char('|')}));
     EXPECT_EQ(TestDesktop().Messages(), QStringList{kCorruptionNotice});
+    ASSERT_EQ(TestDesktop().calls.size(), 2u);
+    EXPECT_EQ(TestDesktop().calls[1].kind, QStringLiteral("files"));
+    EXPECT_EQ(TestDesktop().calls[1].defaultSuffix, QStringLiteral("pdf"));
     EXPECT_TRUE(theApp.m_vecFileInfo.empty());
     EXPECT_EQ(Entries(), (QStringList{QStringLiteral("PDF file: ") + plain, QStringLiteral("PDF file: ") + ownerOnly,
                                       QStringLiteral("Total number of files: [2]"), QString()}));
@@ -243,8 +252,8 @@ TEST_F(ListWorkers, DuplicatesBringANoticeAndTheProgressSkipsThem)
     RunAdd({a});
     ResetTestDesktop();
 
-    // Five names, the third already listed (by another case and a doubled separator).
-    const QString aAgain = QFileInfo(a).path() + QStringLiteral("//A.PDF");
+    // Five names, the third already listed (spelt with a doubled separator).
+    const QString aAgain = QFileInfo(a).path() + QStringLiteral("//a.pdf");
     names.insert(2, aAgain);
     QSignalSpy positions(page.m_progress, &QProgressBar::valueChanged);
     RunAdd(names);
@@ -255,7 +264,7 @@ TEST_F(ListWorkers, DuplicatesBringANoticeAndTheProgressSkipsThem)
     for (const QList<QVariant>& signal : positions)
         seen << signal.at(0).toInt();
     EXPECT_EQ(seen, (QList<int>{0, 1, 2, 4, 5}));
-    const QString folded = QFileInfo(a).path() + QStringLiteral("/A.PDF");
+    const QString folded = QFileInfo(a).path() + QStringLiteral("/a.pdf");
     EXPECT_EQ(BoxesAfterNotice(), QStringList{folded + QStringLiteral("already exist in the list.")});
     EXPECT_EQ(TestDesktop().calls.back().kind, QStringLiteral("check"));
     EXPECT_EQ(TestDesktop().calls.back().style, MB_OK | MB_ICONINFORMATION);
@@ -271,6 +280,56 @@ TEST_F(ListWorkers, DuplicatesBringANoticeAndTheProgressSkipsThem)
     RunAdd({a});
     EXPECT_EQ(BoxesAfterNotice(), QStringList{a + QStringLiteral("already exist in the list.")});
     EXPECT_EQ(page.m_listFiles->GetItemCount(), 5);
+}
+
+TEST_F(ListWorkers, NamesThatDifferOnlyInCaseAreListedEachUnlessTheyLeadToOneFile)
+{
+    const QStringList names{Pdf(QStringLiteral("case/report.pdf")), Pdf(QStringLiteral("case/REPORT.pdf")),
+                            Pdf(QStringLiteral("case/Report.PDF"))};
+    RunSearch(QFileInfo(names[0]).path());
+    QStringList rows;
+    for (int i = 0; i < page.m_listFiles->GetItemCount(); ++i)
+        rows << page.m_listFiles->GetPath(i);
+    EXPECT_EQ(QSet<QString>(rows.begin(), rows.end()), QSet<QString>(names.begin(), names.end()));
+    EXPECT_EQ(BoxesAfterNotice(), QStringList());
+
+    // Added again, each is a duplicate of its own row; so is a name that a
+    // file system ignoring case would lead to the same file.
+    const QString sameFile = SandboxPath(QStringLiteral("files/case/rePort.pdf"));
+    ASSERT_EQ(::link(QFile::encodeName(names[0]).constData(), QFile::encodeName(sameFile).constData()), 0);
+    ResetTestDesktop();
+    RunAdd(names + QStringList{sameFile});
+    QStringList notices;
+    for (const QString& name : names + QStringList{sameFile})
+        notices << name + QStringLiteral("already exist in the list.");
+    EXPECT_EQ(BoxesAfterNotice(), notices);
+    EXPECT_EQ(page.m_listFiles->GetItemCount(), 3);
+}
+
+TEST_F(ListWorkers, AddDialogGivesATypedNameWithoutAnExtensionThePdfOne)
+{
+    const QString file = Pdf(QStringLiteral("typed/report.pdf"));
+    theApp.SetDesktop(std::make_unique<CQtDesktop>());
+    // The notice before the start, then Qt's own file dialog with a name typed without its extension.
+    OnNextModalOf<QMessageBox>([](QMessageBox* notice) { notice->accept(); });
+    QStringList selected;
+    OnNextModal([&selected](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        auto* name = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+        if (!name)
+            return false;
+        name->setText(SandboxPath(QStringLiteral("files/typed/report")));
+        selected = dialog->selectedFiles();
+        // A name that names no file would bring the dialog's own warning.
+        QDialog* box = dialog;
+        QFileInfo::exists(selected.value(0)) ? box->accept() : box->reject();
+        return true;
+    });
+    page.OnBnClickedAddFiles();
+    ASSERT_TRUE(WaitFor([] { return !theApp.HasWorker(); }));
+
+    EXPECT_EQ(selected, QStringList{file});
+    EXPECT_EQ(Rows(), QStringList{file + QLatin1Char('|')});
 }
 
 TEST_F(ListWorkers, CancelledPickersChangeNothingButTheAddCount)
@@ -461,5 +520,7 @@ TEST_F(ListWorkers, SearchKeepsTheRowBeforeEachNewFileInView)
     CFileListCtrl* list = page.m_listFiles;
     ASSERT_EQ(list->GetItemCount(), 40);
     EXPECT_GT(list->verticalScrollBar()->value(), 0);
+    // The last file found brings the row before it into view, not itself.
     EXPECT_TRUE(list->viewport()->rect().contains(list->visualRect(list->model()->index(38, 0))));
+    EXPECT_FALSE(list->viewport()->rect().contains(list->visualRect(list->model()->index(39, 0))));
 }

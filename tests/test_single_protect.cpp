@@ -6,19 +6,28 @@
 #include "CPelbrookProjApp.h"
 #include "CPelbrookProjDlg.h"
 #include "CSecuritySettingsDlg.h"
+#include "CommitPlanter.h"
 #include "ScriptedDesktop.h"
+#include "SmallDisk.h"
 #include "TestSupport.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
+
+// Readable failures: QString as text.
+static void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
 
 namespace {
 
@@ -347,15 +356,19 @@ TEST_F(OutputPage, PageIsBusyFromProtectUntilTheCompletionBoxIsClosed)
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("Resultant.pdf")});
 }
 
-TEST_F(OutputPage, FailedLoadEncryptionOrSaveIsReportedAndLeavesNoFile)
+TEST_F(OutputPage, EachFailedStepIsReportedAndLeavesNoFile)
 {
     const QString damaged = SandboxPath(QStringLiteral("damaged.pdf"));
     MakeDamagedPdf(damaged);
     const QString notAFolder = SandboxPath(QStringLiteral("plain-file"));
     MakePdf(notAFolder);
+    const QString ownerOnly = SandboxPath(QStringLiteral("owner-only.pdf"));
+    EncryptPdf(input, ownerOnly, QString(), QStringLiteral("old-owner"), 256);
     struct Case { QString source; QString folder; QString owner; QString failedPath; };
     const Case cases[] = {
         {damaged, folder, QStringLiteral("owner"), damaged},
+        // Loaded still encrypted (as when no work copy could be written): its information cannot be set.
+        {ownerOnly, folder, QStringLiteral("owner"), ownerOnly},
         // RC4 passwords are Latin-1 text: these letters cannot be encrypted with.
         {input, folder, QStringLiteral("\u5bc6\u7801"), folder + QStringLiteral("/Resultant.pdf")},
         {input, notAFolder, QStringLiteral("owner"), notAFolder + QStringLiteral("/Resultant.pdf")},
@@ -385,6 +398,73 @@ TEST_F(OutputPage, FailedLoadEncryptionOrSaveIsReportedAndLeavesNoFile)
         EXPECT_FALSE(QFileInfo::exists(out.m_strOutputPath));
     }
     EXPECT_TRUE(QDir(folder).isEmpty());
+}
+
+TEST_F(OutputPage, AFileThatAppearsAtTheOutputNameIsKeptAndTheNextFreeNameIsWritten)
+{
+    struct Case
+    {
+        int plantings;
+        QString written; // empty: the names are taken again and again, and the run gives up
+    };
+    const Case cases[] = {{1, QStringLiteral("0Resultant.pdf")}, {1000, QString()}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.plantings);
+        const QString dir = MakeFolder(QStringLiteral("planted%1").arg(++n));
+        CPDFDestinationPathDlg out(nullptr);
+        out.Create();
+        out.show();
+        SetEdit(&out, "m_editOutputFolder", dir);
+        TestDesktop().calls.clear();
+        const QString logBefore = LogText();
+        CommitPlanter planter(c.plantings);
+        ProtectAndWait(&out);
+
+        const QStringList planted = planter.Planted();
+        ASSERT_FALSE(planted.isEmpty());
+        EXPECT_EQ(planted.first(), dir + QStringLiteral("/Resultant.pdf"));
+        for (const QString& path : planted) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll(), CommitPlanter::kContent) << path.toStdString();
+        }
+        const QString logged = LogText().mid(logBefore.size());
+        EXPECT_TRUE(logged.startsWith(QStringLiteral("Output PDF File path: \r\n") + planted.first()));
+        ASSERT_EQ(TestDesktop().Messages().size(), 1);
+        const QString shown = TestDesktop().Messages().front();
+        EXPECT_TRUE(logged.endsWith(shown + QStringLiteral("\r\n")));
+        if (c.written.isEmpty()) {
+            EXPECT_EQ(planted.size(), 10);
+            EXPECT_EQ(shown, planted.last() + QStringLiteral("\r\nOutput file already exists and could not be deleted.\r\nFile exists"));
+            EXPECT_EQ(QDir(dir).entryList(QDir::Files).size(), planted.size());
+        } else {
+            const QString written = dir + QLatin1Char('/') + c.written;
+            EXPECT_EQ(planted.size(), 1);
+            EXPECT_EQ(shown, QStringLiteral("Pelbrook process completed. Output PDF file path: \r\n") + written);
+            EXPECT_EQ(out.m_strOutputPath, written);
+            EXPECT_TRUE(QpdfOpens(written, QStringLiteral("owner")));
+            EXPECT_EQ(QDir(dir).entryList(QDir::Files).size(), 2);
+        }
+    }
+}
+
+TEST_F(OutputPage, ASaveToAFullDiskNamesTheSystemsReason)
+{
+    const QString full = SandboxPath(QStringLiteral("full"));
+    SmallDisk disk(full, 64);
+    if (!disk.Mounted())
+        GTEST_SKIP() << "no small file system can be mounted here (" << disk.Problem().toStdString() << ")";
+    disk.Fill(QStringLiteral("filler"));
+    SetEdit(&Page(), "m_editOutputFolder", full);
+    const QString logBefore = LogText();
+    ProtectAndWait(&Page());
+
+    const QString report =
+        full + QStringLiteral("/Resultant.pdf\r\nCould not open output file.\r\nNo space left on device");
+    EXPECT_EQ(TestDesktop().Messages(), QStringList{report});
+    EXPECT_TRUE(LogText().mid(logBefore.size()).endsWith(report + QStringLiteral("\r\n")));
+    EXPECT_EQ(QDir(full).entryList(QDir::Files), QStringList{QStringLiteral("filler")});
 }
 
 namespace {
@@ -437,6 +517,17 @@ protected:
             return nullptr;
         details->OnBnClickedNext();
         return VisiblePage<CSecuritySettingsDlg>();
+    }
+
+    // The input encrypted with the open password "old-open", which the prompt is given on the way.
+    CSecuritySettingsDlg* WalkWithLockedInput(const QString& locked)
+    {
+        EncryptPdf(input, locked, QStringLiteral("old-open"), QStringLiteral("old-owner"), 256);
+        OnNextModalOf<CPDFFilePasswordDlg>([](CPDFFilePasswordDlg* prompt) {
+            Find<QLineEdit>(prompt, QStringLiteral("m_editPassword"))->setText(QStringLiteral("old-open"));
+            prompt->OnBnClickedOk();
+        });
+        return WalkToSecurityPage(locked);
     }
 
     static CPDFDestinationPathDlg* ApplySettings(CSecuritySettingsDlg* page, const Settings& s)
@@ -561,12 +652,7 @@ TEST_F(SingleRoad, EveryStrengthAndPermissionSetReachesTheFile)
 TEST_F(SingleRoad, EncryptedInputIsLoadedFromItsWorkCopy)
 {
     const QString locked = SandboxPath(QStringLiteral("locked.pdf"));
-    EncryptPdf(input, locked, QStringLiteral("old-open"), QStringLiteral("old-owner"), 256);
-    OnNextModalOf<CPDFFilePasswordDlg>([](CPDFFilePasswordDlg* prompt) {
-        Find<QLineEdit>(prompt, QStringLiteral("m_editPassword"))->setText(QStringLiteral("old-open"));
-        prompt->OnBnClickedOk();
-    });
-    CSecuritySettingsDlg* security = WalkToSecurityPage(locked);
+    CSecuritySettingsDlg* security = WalkWithLockedInput(locked);
     ASSERT_NE(security, nullptr);
     CPDFDestinationPathDlg* out = ApplySettings(security, {QStringLiteral("new-owner"), QStringLiteral("new-open"), 2, kPrint});
     ASSERT_NE(out, nullptr);
@@ -587,6 +673,27 @@ TEST_F(SingleRoad, EncryptedInputIsLoadedFromItsWorkCopy)
                                                     QStringLiteral("-")}, &text), 0);
     EXPECT_TRUE(text.contains(QStringLiteral("Page 3")));
     EXPECT_EQ(PdfInfo(output, QStringLiteral("new-open"))[QStringLiteral("Title")], QStringLiteral("Road Title"));
+}
+
+TEST_F(SingleRoad, AFailedLoadOfAnEncryptedInputNamesTheUsersFileNotItsWorkCopy)
+{
+    const QString locked = SandboxPath(QStringLiteral("locked.pdf"));
+    CSecuritySettingsDlg* security = WalkWithLockedInput(locked);
+    ASSERT_NE(security, nullptr);
+    CPDFDestinationPathDlg* out = ApplySettings(security, {QStringLiteral("owner"), QString(), 2, kPrint});
+    ASSERT_NE(out, nullptr);
+    // The private copy is gone by the time Protect is pressed.
+    ASSERT_TRUE(QFile::remove(out->m_strSourcePath));
+    SetEdit(out, "m_editOutputFolder", folder);
+    const QString logBefore = LogText();
+    ProtectAndWait(out);
+
+    ASSERT_FALSE(TestDesktop().Messages().isEmpty());
+    const QString shown = TestDesktop().Messages().back();
+    EXPECT_TRUE(shown.startsWith(locked + QStringLiteral("\r\n"))) << shown.toStdString();
+    EXPECT_FALSE(shown.contains(theApp.GetTempFolder())) << shown.toStdString();
+    EXPECT_TRUE(LogText().mid(logBefore.size()).endsWith(shown + QStringLiteral("\r\n")));
+    EXPECT_TRUE(QDir(folder).isEmpty());
 }
 
 TEST_F(SingleRoad, AnExistingOutputNameGetsZeroThenOneInFront)

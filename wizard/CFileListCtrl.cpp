@@ -3,13 +3,35 @@
 #include "CPelbrookProjApp.h"
 
 #include <QAbstractTableModel>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QIcon>
-#include <QSet>
+#include <QMultiHash>
 #include <algorithm>
+#include <filesystem>
 #include <vector>
 
 const QString CFileListCtrl::kPasswordMask = QStringLiteral("********");
+
+namespace {
+
+// Absolute, with doubled separators, "." and ".." folded away: the form in
+// which two spellings of one path compare equal.
+QString CleanPath(const QString& path)
+{
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+bool SameFileOnDisk(const QString& first, const QString& second)
+{
+    std::error_code error;
+    return std::filesystem::equivalent(QFile::encodeName(first).toStdString(), QFile::encodeName(second).toStdString(),
+                                       error);
+}
+
+} // namespace
 
 class CFileListModel final : public QAbstractTableModel
 {
@@ -18,6 +40,7 @@ public:
     {
         QString path;
         QString password;
+        QString cleanPath;
     };
 
     explicit CFileListModel(QObject* parent) : QAbstractTableModel(parent), m_icon(QStringLiteral(":/images/list_item.png")) {}
@@ -58,22 +81,34 @@ public:
     }
 
     const Row& At(int row) const { return m_rows[size_t(row)]; }
-    bool Contains(const QString& path) const { return m_folded.contains(path.toCaseFolded()); }
+    // Paths that differ only in letter case are rare, so the disk is asked
+    // about them alone and a long list stays cheap to test.
+    bool Contains(const QString& path) const
+    {
+        const QString clean = CleanPath(path);
+        const QString folded = clean.toCaseFolded();
+        if (m_cleanPaths.contains(folded, clean))
+            return true;
+        const auto [first, last] = m_cleanPaths.equal_range(folded);
+        return std::any_of(first, last, [&clean](const QString& listed) { return SameFileOnDisk(listed, clean); });
+    }
 
     void Append(const QString& path, const QString& password)
     {
         const int row = int(m_rows.size());
         beginInsertRows({}, row, row);
-        m_rows.push_back({path, password});
-        m_folded.insert(path.toCaseFolded());
+        m_rows.push_back({path, password, CleanPath(path)});
+        m_cleanPaths.insert(m_rows.back().cleanPath.toCaseFolded(), m_rows.back().cleanPath);
         endInsertRows();
     }
 
     void Remove(int first, int last)
     {
         beginRemoveRows({}, first, last);
-        for (int row = first; row <= last; ++row)
-            m_folded.remove(m_rows[size_t(row)].path.toCaseFolded());
+        for (int row = first; row <= last; ++row) {
+            const QString& clean = m_rows[size_t(row)].cleanPath;
+            m_cleanPaths.erase(m_cleanPaths.constFind(clean.toCaseFolded(), clean));
+        }
         m_rows.erase(m_rows.begin() + first, m_rows.begin() + last + 1);
         endRemoveRows();
     }
@@ -82,14 +117,15 @@ public:
     {
         beginResetModel();
         m_rows.clear();
-        m_folded.clear();
+        m_cleanPaths.clear();
         endResetModel();
     }
 
 private:
     QIcon m_icon;
     std::vector<Row> m_rows;
-    QSet<QString> m_folded;
+    // Each row's clean path, found by its case-folded form.
+    QMultiHash<QString, QString> m_cleanPaths;
 };
 
 CFileListCtrl::CFileListCtrl(QWidget* parent) : QTableView(parent), m_model(new CFileListModel(this))

@@ -1,7 +1,8 @@
 // The list of a batch's input files: one row per file, its path and its open
 // password. The password column shows a mask; the password itself stays in the
-// row for the batch. A case-folded set beside the rows keeps the duplicate test
-// fast however long the list grows. Used on the user-interface thread only.
+// row for the batch. An index of the rows' paths beside them keeps the
+// duplicate test fast however long the list grows. Used on the user-interface
+// thread only.
 #pragma once
 
 #include <QTableView>
@@ -22,7 +23,9 @@ public:
     QString GetPath(int row) const;
     QString GetPassword(int row) const;
     void AppendRow(const QString& path, const QString& password);
-    // Whether a row holds this path, whatever the case of its letters.
+    // Whether a row names the same file: the same path once both are made
+    // absolute and clean, or a path differing only in letter case that leads
+    // to the very same file (as on a file system that ignores case).
     bool Contains(const QString& path) const;
 
     bool HasSelection() const;

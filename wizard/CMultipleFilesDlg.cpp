@@ -3,6 +3,7 @@
 #include "CFileListCtrl.h"
 #include "CPelbrookProjApp.h"
 #include "CSecuritySettingsDlg.h"
+#include "CWordEllipsisLabel.h"
 #include "ListWorkers.h"
 
 #include <QLabel>
@@ -35,7 +36,7 @@ CMultipleFilesDlg::CMultipleFilesDlg(CWizardPage* parent)
     m_listFiles->setObjectName(QStringLiteral("m_listFiles"));
     Place(m_listFiles, 6, 76, 366, 183);
 
-    m_staticCounter = new QLabel(this);
+    m_staticCounter = new CWordEllipsisLabel(this);
     m_staticCounter->setObjectName(QStringLiteral("m_staticCounter"));
     Place(m_staticCounter, 9, 262, 364, 13);
 

@@ -10,6 +10,7 @@
 #include <utility>
 
 class CFileListCtrl;
+class CWordEllipsisLabel;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -37,7 +38,7 @@ public:
     QPushButton* m_btnStop = nullptr;
     QProgressBar* m_progress = nullptr;
     QLabel* m_staticStatus = nullptr;
-    QLabel* m_staticCounter = nullptr;
+    CWordEllipsisLabel* m_staticCounter = nullptr;
     CFileListCtrl* m_listFiles = nullptr;
     // "Do not show again" on the protected-file question: protected files are skipped silently.
     int m_bSkipProtectedFiles = 0;

@@ -98,6 +98,7 @@ void CPDFDestinationPathDlg::OnInitDialog()
         m_strPassword = record.m_strPassword;
         m_bEncrypted = record.m_bEncrypted;
         m_strSourcePath = m_bEncrypted == 1 ? record.m_strWorkPath : record.m_strFileName;
+        m_strFileName = record.m_strFileName;
     }
     m_progress->hide();
     m_editOutputFileName->setText(QStringLiteral("Resultant.pdf"));
@@ -130,20 +131,22 @@ void CPDFDestinationPathDlg::OnBnClickedProtect()
     // Busy from here on, so a second press cannot start a second run.
     theApp.SetRunning(1);
     m_staticStatus->setText(QStringLiteral("Please wait for the running process.."));
-    m_strOutputPath = SettleOutputPath(folder, name);
+    SettleOutputPath(folder, name);
     theApp.Log(QStringLiteral("Output PDF File path: "));
     theApp.Log(m_strOutputPath);
     theApp.LogEmptyLine();
     theApp.StartWorker([this] { ProtectFileThreadProc(this); });
 }
 
-QString CPDFDestinationPathDlg::SettleOutputPath(QString folder, QString name) const
+void CPDFDestinationPathDlg::SettleOutputPath(QString folder, QString name)
 {
     if (!name.contains(QLatin1String(".pdf")))
         name += QLatin1String(".pdf");
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
-    return FreeOutputPath(folder, QString(), name);
+    m_strOutputFolder = folder;
+    m_strOutputName = name;
+    m_strOutputPath = FreeOutputPath(folder, QString(), name);
 }
 
 void CPDFDestinationPathDlg::OnBnClickedBrowse()

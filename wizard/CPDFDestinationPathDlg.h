@@ -22,12 +22,19 @@ public:
     void OnBnClickedBrowse();
 
     QString m_strOutputPath;
+    // The folder (ending in a separator) and the name that m_strOutputPath
+    // was settled from; the save takes the next free name from them should
+    // that path be taken meanwhile.
+    QString m_strOutputFolder;
+    QString m_strOutputName;
     QString m_strPDFVersion;
     QString m_strModDate;
     QString m_strCreationDate;
     int m_bEncrypted = 0;
     QString m_strPassword;
     QString m_strSourcePath;
+    // The file the user chose, which reports name even when a work copy is loaded.
+    QString m_strFileName;
 
 protected:
     void OnInitDialog() override;
@@ -36,7 +43,7 @@ private:
     friend unsigned ProtectFileThreadProc(CPDFDestinationPathDlg* page);
 
     QLineEdit* AddEdit(const QString& name, int x, int y, int width, int height);
-    QString SettleOutputPath(QString folder, QString name) const;
+    void SettleOutputPath(QString folder, QString name);
 
     QPushButton* m_btnClose = nullptr;
     QPushButton* m_btnBack = nullptr;

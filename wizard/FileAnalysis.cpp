@@ -12,18 +12,37 @@ namespace {
 
 constexpr int kEncryptionItem = 13;
 
-// A name no other file in the folder has, created empty and at once so that no
-// one else can take it; the caller then lets the engine write over it.
-QString ReserveWorkCopyName(const QString& folder)
+struct WorkCopyName
+{
+    QString reservation; // the empty "Tmp<hex>.tmp" that holds the name
+    QString copy;        // the same stem with ".pdf"
+};
+
+bool Occupied(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+// The platform's way to a unique name: an empty "Tmp<hex>.tmp" created
+// exclusively, owner only. The engine never writes over a file, so the work
+// copy goes beside it under the same stem with ".pdf"; a stem whose ".pdf"
+// is already taken is passed over.
+WorkCopyName ReserveWorkCopyName(const QString& folder)
 {
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         return {};
+    const QDir dir(folder);
     for (int attempt = 0; attempt < 1000; ++attempt) {
         const quint32 number = QRandomGenerator::global()->bounded(1u, 0x10000u);
-        const QString name = QStringLiteral("Tmp") + QString::number(number, 16).toUpper() + QStringLiteral(".pdf");
-        QFile file(QDir(folder).filePath(name));
-        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-            return file.fileName();
+        const QString stem = QStringLiteral("Tmp") + QString::number(number, 16).toUpper();
+        QFile reservation(dir.filePath(stem + QStringLiteral(".tmp")));
+        if (!reservation.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+            continue;
+        const QString copy = dir.filePath(stem + QStringLiteral(".pdf"));
+        if (!Occupied(copy))
+            return {reservation.fileName(), copy};
+        reservation.remove();
     }
     return {};
 }
@@ -44,15 +63,13 @@ void ReadFileInfo(CPDFEngine& engine, int analysisId, FileInfoRecord& record)
 
 QString MakeWorkCopy(CPDFEngine& engine, const QString& inputPath, const QString& password)
 {
-    const QString copy = ReserveWorkCopyName(theApp.GetTempFolder());
+    const WorkCopyName name = ReserveWorkCopyName(theApp.GetTempFolder());
     engine.Decrypt();
-    if (copy.isEmpty())
-        return copy;
-    engine.DecryptFile(inputPath, copy, password);
-    // The reserved empty file must not pass for a decrypted copy.
-    if (QFileInfo(copy).size() == 0)
-        QFile::remove(copy);
-    return copy;
+    if (name.copy.isEmpty())
+        return {};
+    engine.DecryptFile(inputPath, name.copy, password);
+    QFile::remove(name.reservation);
+    return name.copy;
 }
 
 FileInfoRecord BuildFileInfoRecord(CPDFEngine& engine, int analysisId, const QString& inputPath,

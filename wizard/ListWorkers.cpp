@@ -5,6 +5,7 @@
 #include "CPDFEngine.h"
 #include "CPDFFilePasswordDlg.h"
 #include "CPelbrookProjApp.h"
+#include "CWordEllipsisLabel.h"
 #include "UiThread.h"
 
 #include <QFile>
@@ -69,7 +70,8 @@ unsigned AddFilesThreadProc(CMultipleFilesDlg* page)
 {
     bool duplicatesSilenced = false;
     RunOnUiThread([] { theApp.m_vecFileInfo.clear(); });
-    const QStringList names = theApp.OpenFileNames(nullptr, QStringLiteral("PDF File(s) (*.pdf)"));
+    const QStringList names =
+        theApp.OpenFileNames(nullptr, QStringLiteral("PDF File(s) (*.pdf)"), QStringLiteral("pdf"));
     if (!names.isEmpty()) {
         RunOnUiThread([page] { page->m_staticStatus->setText(QStringLiteral("Please wait while process is running.")); });
         theApp.SetRunning(1);

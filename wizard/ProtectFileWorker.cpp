@@ -26,10 +26,10 @@ QString InformationValue(CPDFDestinationPathDlg* page, int key, QLineEdit* const
     }
 }
 
-// The user sees which file failed and the engine's reason; the log keeps the same.
-void ReportFailure(CPDFDestinationPathDlg* page, const QString& path, int code)
+// The user sees which file failed and why; the log keeps the same.
+void ReportFailure(CPDFDestinationPathDlg* page, CPDFEngine& engine, const QString& path, int code)
 {
-    const QString text = path + QStringLiteral("\r\n") + theApp.GetErrorText(code);
+    const QString text = FailureReport(engine, path, code);
     theApp.Log(text);
     theApp.MessageBox(page, text, kProductTitle, MB_ICONINFORMATION | MB_OK);
 }
@@ -46,35 +46,41 @@ unsigned ProtectFileThreadProc(CPDFDestinationPathDlg* page)
         page->m_progress->setRange(0, 0);
     });
 
-    bool completed = false;
+    QString written;
     const QString output = page->m_strOutputPath;
     theApp.Log(QStringLiteral("Output PDF file details:"));
+    QLineEdit* const edits[6] = {page->m_editAuthor,   page->m_editTitle,   page->m_editSubject,
+                                 page->m_editKeywords, page->m_editCreator, page->m_editProducer};
     if (!engine.LoadFromFile(page->m_strSourcePath, page->m_strPassword)) {
-        ReportFailure(page, page->m_strSourcePath, EngineFailureCode(engine));
+        ReportFailure(page, engine, page->m_strFileName, EngineFailureCode(engine));
+    } else if (const int code =
+                   SetDocumentInformation(engine, [&](int key) { return InformationValue(page, key, edits); })) {
+        ReportFailure(page, engine, page->m_strFileName, code);
     } else {
-        QLineEdit* const edits[6] = {page->m_editAuthor,   page->m_editTitle,   page->m_editSubject,
-                                     page->m_editKeywords, page->m_editCreator, page->m_editProducer};
-        SetDocumentInformation(engine, [&](int key) { return InformationValue(page, key, edits); });
         const int permissions = EncodeAppPermissions(engine);
         theApp.LogEmptyLine();
         if (const int code = EncryptWithAppSettings(engine, permissions)) {
-            ReportFailure(page, output, code);
-        } else if (!engine.SaveToFile(output)) {
+            ReportFailure(page, engine, output, code);
+        } else if (const SaveOutcome saved =
+                       SaveUnderFreeName(engine, page->m_strOutputFolder, QString(), page->m_strOutputName);
+                   saved.code != 0) {
             // The engine writes the output whole or not at all.
-            ReportFailure(page, output, EngineFailureCode(engine));
+            ReportFailure(page, engine, saved.path, saved.code);
         } else {
-            const QString text = QStringLiteral("Pelbrook process completed. Output PDF file path: \r\n") + output;
+            written = saved.path;
+            const QString text = QStringLiteral("Pelbrook process completed. Output PDF file path: \r\n") + written;
             theApp.Log(text);
             theApp.MessageBox(page, text, kProductTitle, MB_ICONINFORMATION | MB_OK);
-            completed = true;
         }
     }
 
-    RunOnUiThread([page, completed] {
+    RunOnUiThread([page, written] {
         page->m_progress->setRange(0, 1);
         page->m_progress->hide();
-        page->m_staticStatus->setText(completed ? QStringLiteral("Pelbrook process completed.")
-                                                : QStringLiteral("Click Protect PDF button to continue the process."));
+        if (!written.isEmpty())
+            page->m_strOutputPath = written;
+        page->m_staticStatus->setText(written.isEmpty() ? QStringLiteral("Click Protect PDF button to continue the process.")
+                                                        : QStringLiteral("Pelbrook process completed."));
         page->EnableEdits(true);
     });
     theApp.SetRunning(0);

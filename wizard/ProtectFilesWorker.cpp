@@ -115,10 +115,19 @@ void ShowFileStart(CPDFMultipleFileDesPathDlg* page, int row, int count, const Q
     });
 }
 
-void LogFailure(const QString& path, int code)
+void LogFailure(CPDFEngine& engine, const QString& path, int code)
 {
-    theApp.Log(path + QStringLiteral("\r\n") + theApp.GetErrorText(code));
+    theApp.Log(FailureReport(engine, path, code));
 }
+
+// How one listed file ended.
+struct FileOutcome
+{
+    bool written = false;
+    // Set when the output folder has gone: every later file would fail the
+    // same way, so the run stops with this report.
+    QString stopReport;
+};
 
 void LogDetails(const FileInfoRecord& record)
 {
@@ -150,28 +159,37 @@ QString InformationValue(const FileInfoRecord& record, const InformationChoice& 
     }
 }
 
-// The loaded document through information, permissions, encryption and save;
-// gives the engine's code of the step that failed, 0 when the output is written.
-int ProtectLoaded(CPDFEngine& engine, const FileInfoRecord& record, const InformationChoice& choice,
-                  const QString& outputPath)
+// The loaded document through information, permissions, encryption and save
+// into folder, each failure and the output logged.
+FileOutcome ProtectLoaded(CPDFEngine& engine, const QString& folder, const ListedFile& file,
+                          const FileInfoRecord& record)
 {
-    if (const int code = SetDocumentInformation(
-            engine, [&](int key) { return InformationValue(record, choice, key); }))
-        return code;
-    if (const int code = EncryptWithAppSettings(engine, EncodeAppPermissions(engine)))
-        return code;
+    int code = SetDocumentInformation(engine, [&](int key) { return InformationValue(record, file.information, key); });
+    if (code == 0)
+        code = EncryptWithAppSettings(engine, EncodeAppPermissions(engine));
+    if (code != 0) {
+        LogFailure(engine, file.path, code);
+        return {};
+    }
     // The engine writes the output whole or not at all.
-    return engine.SaveToFile(outputPath) ? 0 : EngineFailureCode(engine);
+    const SaveOutcome saved =
+        SaveUnderFreeName(engine, folder, kOutputPrefix, CPDFMultipleFileDesPathDlg::GetFileNameFromPath(file.path));
+    if (saved.code != 0) {
+        const QString report = FailureReport(engine, saved.path, saved.code);
+        theApp.Log(report);
+        return {false, QFileInfo(folder).isDir() ? QString() : report};
+    }
+    theApp.Log(QStringLiteral("Output PDF file path: \r\n") + saved.path);
+    return {true, {}};
 }
 
-// Analyses, decrypts where needed and protects one listed file; true when its
-// output was written.
-bool ProtectListedFile(CPDFMultipleFileDesPathDlg* page, CPDFEngine& engine, const ListedFile& file)
+// Analyses, decrypts where needed and protects one listed file.
+FileOutcome ProtectListedFile(CPDFMultipleFileDesPathDlg* page, CPDFEngine& engine, const ListedFile& file)
 {
     const int analysisId = engine.AnalyseFile(file.path, file.password);
     if (analysisId == 0) {
-        LogFailure(file.path, EngineFailureCode(engine));
-        return false;
+        LogFailure(engine, file.path, EngineFailureCode(engine));
+        return {};
     }
     FileInfoRecord record;
     ReadFileInfo(engine, analysisId, record);
@@ -183,26 +201,19 @@ bool ProtectListedFile(CPDFMultipleFileDesPathDlg* page, CPDFEngine& engine, con
         loadPath = MakeWorkCopy(engine, file.path, file.password);
         workCopy.Set(loadPath);
         if (loadPath.isEmpty() || !QFileInfo::exists(loadPath)) {
-            LogFailure(file.path, EngineFailureCode(engine));
+            LogFailure(engine, file.path, EngineFailureCode(engine));
             engine.DeleteAnalysis(analysisId);
-            return false;
+            return {};
         }
     }
     engine.DeleteAnalysis(analysisId);
 
     if (!engine.LoadFromFile(loadPath, file.password)) {
-        LogFailure(file.path, EngineFailureCode(engine));
-        return false;
+        LogFailure(engine, file.path, EngineFailureCode(engine));
+        return {};
     }
     theApp.Log(QStringLiteral("Output PDF file details:"));
-    const QString outputPath =
-        FreeOutputPath(page->m_strOutputFolder, kOutputPrefix, CPDFMultipleFileDesPathDlg::GetFileNameFromPath(file.path));
-    if (const int code = ProtectLoaded(engine, record, file.information, outputPath)) {
-        LogFailure(file.path, code);
-        return false;
-    }
-    theApp.Log(QStringLiteral("Output PDF file path: \r\n") + outputPath);
-    return true;
+    return ProtectLoaded(engine, page->m_strOutputFolder, file, record);
 }
 
 void EndRun(CPDFMultipleFileDesPathDlg* page, int count, int protectedCount)
@@ -242,8 +253,12 @@ unsigned ProtectFilesThreadProc(CPDFMultipleFileDesPathDlg* page)
         ShowFileStart(page, row, count, file.path);
         CPDFEngine engine;
         theApp.Log(file.path + QStringLiteral(" is processing."));
-        if (ProtectListedFile(page, engine, file))
-            ++protectedCount;
+        const FileOutcome outcome = ProtectListedFile(page, engine, file);
+        protectedCount += outcome.written ? 1 : 0;
+        if (!outcome.stopReport.isEmpty()) {
+            theApp.MessageBox(page, outcome.stopReport, kProductTitle, MB_ICONINFORMATION);
+            break;
+        }
     }
     EndRun(page, count, protectedCount);
     return 1;

@@ -4,6 +4,15 @@
 #include "CPelbrookProjApp.h"
 
 #include <QFileInfo>
+#include <system_error>
+
+namespace {
+
+constexpr int kEngineOutputExists = 402;
+// A name taken at the moment of saving again and again is not chased for ever.
+constexpr int kSaveAttempts = 10;
+
+} // namespace
 
 const QString kInformationLabels[9] = {
     QStringLiteral("PDF file version:"),     QStringLiteral("PDF file Author:"),
@@ -25,6 +34,26 @@ int EngineFailureCode(CPDFEngine& engine)
 {
     const int code = engine.LastErrorCode();
     return code != 0 ? code : -1;
+}
+
+QString FailureReport(CPDFEngine& engine, const QString& path, int code)
+{
+    QString report = path + QStringLiteral("\r\n") + theApp.GetErrorText(code);
+    if (const int systemError = engine.LastSystemErrorCode())
+        report += QStringLiteral("\r\n") + QString::fromStdString(std::generic_category().message(systemError));
+    return report;
+}
+
+SaveOutcome SaveUnderFreeName(CPDFEngine& engine, const QString& folder, const QString& prefix, const QString& name)
+{
+    SaveOutcome outcome;
+    for (int attempt = 0; attempt < kSaveAttempts; ++attempt) {
+        outcome.path = FreeOutputPath(folder, prefix, name);
+        outcome.code = engine.SaveToFile(outcome.path) ? 0 : EngineFailureCode(engine);
+        if (outcome.code != kEngineOutputExists)
+            break;
+    }
+    return outcome;
 }
 
 int SetDocumentInformation(CPDFEngine& engine, const std::function<QString(int key)>& valueOf)

@@ -27,3 +27,21 @@ QString FreeOutputPath(const QString& folder, const QString& prefix, const QStri
 
 // The engine's code for its last failure; -1 when it names none, never 0.
 int EngineFailureCode(CPDFEngine& engine);
+
+// How a failed step reads, in the message and the log alike: the path, the
+// engine's text for code and, when the system gave a reason for the engine's
+// last failure, that reason in plain words.
+QString FailureReport(CPDFEngine& engine, const QString& path, int code);
+
+// Where a save went: the path written (code 0), or the last path tried and
+// the engine's code.
+struct SaveOutcome
+{
+    QString path;
+    int code = 0;
+};
+
+// Saves under the first free name of FreeOutputPath. The engine never
+// replaces a file, so when one appears at that name before the save commits,
+// the next free name is taken, a few times at most.
+SaveOutcome SaveUnderFreeName(CPDFEngine& engine, const QString& folder, const QString& prefix, const QString& name);

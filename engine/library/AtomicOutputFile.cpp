@@ -2,68 +2,193 @@
 
 #include "EngineError.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
+#include <filesystem>
 #include <random>
+#include <regex>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-std::string TemporaryNameFor(const std::string& target)
+constexpr size_t kBufferSize = 256 * 1024;
+
+std::string FolderOf(const std::string& target)
+{
+    const size_t slash = target.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : target.substr(0, slash);
+}
+
+std::string TemporaryNameIn(const std::string& folder)
 {
     static thread_local std::mt19937_64 generator{std::random_device{}()};
-    const size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    // Short enough that the suffix never pushes it over the file-name limit.
-    const std::string name = (slash == std::string::npos ? target : target.substr(slash + 1)).substr(0, 200);
-    char suffix[20];
-    std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(generator()));
-    return folder + "." + name + "." + suffix + ".part";
+    char name[40];
+    std::snprintf(name, sizeof name, "/.varnelo-%016llx.part", static_cast<unsigned long long>(generator()));
+    return folder + name;
+}
+
+bool IsTemporaryName(const std::string& name)
+{
+    static const std::regex pattern("\\.varnelo-[0-9a-f]{16}\\.part");
+    return std::regex_match(name, pattern);
+}
+
+// Our temporary files that no live writer holds locked: what a process that
+// died while saving left behind.
+void RemoveStaleTemporaryFiles(const std::string& folder)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error); !error && it != fs::directory_iterator(); it.increment(error)) {
+        if (!IsTemporaryName(it->path().filename().string()))
+            continue;
+        const std::string path = it->path().string();
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat held;
+        struct stat named;
+        if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::geteuid()
+            && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(path.c_str(), &named) == 0
+            && held.st_dev == named.st_dev && held.st_ino == named.st_ino)
+            ::unlink(path.c_str());
+        ::close(fd);
+    }
+}
+
+// The writer locks its named temporary file for as long as it lives. A name
+// lost between its creation and the lock is one that a clean-up took for
+// stale and is removing.
+bool HoldAsLive(int fd, const std::string& name)
+{
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+        return errno != EWOULDBLOCK; // where nothing can be locked, nothing is cleaned up either
+    struct stat held;
+    struct stat named;
+    return ::fstat(fd, &held) == 0 && ::stat(name.c_str(), &named) == 0 && held.st_dev == named.st_dev
+        && held.st_ino == named.st_ino;
+}
+
+int CreateNamed(const std::string& folder, mode_t mode, std::string& name)
+{
+    RemoveStaleTemporaryFiles(folder);
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        name = TemporaryNameIn(folder);
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd < 0 && errno == EEXIST)
+            continue;
+        if (fd < 0 || HoldAsLive(fd, name))
+            return fd;
+        ::close(fd);
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+[[noreturn]] void ThrowCommitFailure()
+{
+    throw EngineError{errno == EEXIST ? ErrorCode::kOutputExists : ErrorCode::kCannotOpenOutput, errno};
 }
 
 } // namespace
 
-AtomicOutputFile::AtomicOutputFile(const std::string& target)
-    : m_target(target)
+AtomicOutputFile::AtomicOutputFile(const std::string& target, OutputAccess access)
+    : Pipeline("output file", nullptr)
+    , m_target(target)
 {
-    for (int attempt = 0; attempt < 16 && !m_stream; ++attempt) {
-        m_temporary = TemporaryNameFor(target);
-        const int fd = ::open(m_temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0) {
-            if (errno == EEXIST)
-                continue;
-            break;
-        }
-        m_stream = ::fdopen(fd, "wb");
-        if (!m_stream) {
-            ::close(fd);
-            ::unlink(m_temporary.c_str());
-        }
-    }
-    if (!m_stream)
-        throw EngineError{ErrorCode::kCannotOpenOutput};
+    const mode_t mode = access == OutputAccess::Private ? 0600 : 0666;
+    const std::string folder = FolderOf(target);
+    m_fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    // EISDIR: a kernel that predates unnamed files.
+    if (m_fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR))
+        m_fd = CreateNamed(folder, mode, m_temporary);
+    if (m_fd < 0)
+        throw EngineError{ErrorCode::kCannotOpenOutput, errno};
+    m_buffer.reserve(kBufferSize);
 }
 
 AtomicOutputFile::~AtomicOutputFile()
 {
-    if (m_stream) {
-        std::fclose(m_stream);
+    if (!m_committed && !m_temporary.empty())
         ::unlink(m_temporary.c_str());
+    ::close(m_fd);
+}
+
+void AtomicOutputFile::write(unsigned char const* data, size_t length)
+{
+    if (m_buffer.size() + length > kBufferSize)
+        Flush();
+    if (length >= kBufferSize)
+        WriteAll(data, length);
+    else
+        m_buffer.insert(m_buffer.end(), data, data + length);
+}
+
+void AtomicOutputFile::finish()
+{
+    Flush();
+}
+
+void AtomicOutputFile::Flush()
+{
+    WriteAll(m_buffer.data(), m_buffer.size());
+    m_buffer.clear();
+}
+
+void AtomicOutputFile::WriteAll(const unsigned char* data, size_t length)
+{
+    while (length > 0 && !m_writeError) {
+        const ssize_t written = ::write(m_fd, data, length);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            m_writeError = written < 0 ? errno : EIO;
+            return;
+        }
+        data += written;
+        length -= static_cast<size_t>(written);
     }
 }
 
-bool AtomicOutputFile::HasWriteError() const
+void AtomicOutputFile::CheckWritten()
 {
-    return m_stream && std::ferror(m_stream);
+    Flush();
+    // Some file systems (NFS, quotas) report a failed write only when a
+    // descriptor is closed; closing a second one keeps the file and its lock.
+    if (!m_writeError) {
+        const int probe = ::dup(m_fd);
+        if (probe < 0 || ::close(probe) != 0)
+            m_writeError = errno;
+    }
+    if (m_writeError)
+        throw EngineError{ErrorCode::kCannotOpenOutput, m_writeError};
 }
 
 void AtomicOutputFile::Commit()
 {
-    FILE* stream = m_stream;
-    m_stream = nullptr;
-    const bool clean = !std::ferror(stream);
-    const bool written = std::fclose(stream) == 0 && clean;
-    if (!written || ::rename(m_temporary.c_str(), m_target.c_str()) != 0) {
-        ::unlink(m_temporary.c_str());
-        throw EngineError{ErrorCode::kCannotOpenOutput};
+    GiveName();
+    m_committed = true;
+}
+
+void AtomicOutputFile::GiveName()
+{
+    if (m_temporary.empty()) {
+        const std::string self = "/proc/self/fd/" + std::to_string(m_fd);
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, m_target.c_str(), AT_SYMLINK_FOLLOW) != 0)
+            ThrowCommitFailure();
+        return;
     }
+    if (::renameat2(AT_FDCWD, m_temporary.c_str(), AT_FDCWD, m_target.c_str(), RENAME_NOREPLACE) == 0)
+        return;
+    if (errno != EINVAL && errno != ENOSYS)
+        ThrowCommitFailure();
+    // A file system that cannot rename without replacing: a second name, then the first one goes.
+    if (::link(m_temporary.c_str(), m_target.c_str()) != 0)
+        ThrowCommitFailure();
+    ::unlink(m_temporary.c_str());
 }

@@ -1,27 +1,56 @@
-// An output file that appears complete or not at all: written under a
-// temporary name in the target's folder and renamed into place on Commit.
-// Without Commit the temporary file is removed.
+// An output file that appears complete or not at all, and never in place of
+// another file. It is written unnamed in the target's folder (or, where the
+// file system has no unnamed files, under a hidden temporary name that the
+// writer holds locked) and gets the target's name on Commit through a call
+// that fails when the name is taken instead of replacing what is there.
+// Without Commit nothing stays behind; a named temporary file that a killed
+// writer left is removed by the next save into that folder. Every
+// EngineError thrown here carries the system's error number of the call that
+// failed.
 #pragma once
 
-#include <cstdio>
-#include <string>
+#include <qpdf/Pipeline.hh>
 
-class AtomicOutputFile final
+#include <string>
+#include <vector>
+
+enum class OutputAccess
+{
+    Shared,  // the mode of any new file: 0666 less the umask
+    Private, // the owner's alone (0600) from the first byte on: decrypted copies
+};
+
+class AtomicOutputFile final : public Pipeline
 {
 public:
     // Throws EngineError 403 when the folder takes no new file.
-    explicit AtomicOutputFile(const std::string& target);
-    ~AtomicOutputFile();
+    AtomicOutputFile(const std::string& target, OutputAccess access);
+    ~AtomicOutputFile() override;
     AtomicOutputFile(const AtomicOutputFile&) = delete;
     AtomicOutputFile& operator=(const AtomicOutputFile&) = delete;
 
-    FILE* Stream() const { return m_stream; }
-    bool HasWriteError() const;
-    // Throws EngineError 403 when the data cannot be flushed or renamed.
+    // The writer's bytes. These never throw: libqpdf calls them from
+    // destructors. The first failure is kept, and later bytes are dropped.
+    void write(unsigned char const* data, size_t length) override;
+    void finish() override;
+    // The system's error number of the first failed write, 0 when none failed.
+    int WriteError() const { return m_writeError; }
+
+    // Throws EngineError 403 when any of the data did not reach the file.
+    void CheckWritten();
+    // Gives the file the target's name. Throws EngineError 402 when a file of
+    // that name exists by now, 403 when the name cannot be made.
     void Commit();
 
 private:
+    void Flush();
+    void WriteAll(const unsigned char* data, size_t length);
+    void GiveName();
+
     std::string m_target;
-    std::string m_temporary;
-    FILE* m_stream = nullptr;
+    std::string m_temporary; // empty while the file is unnamed
+    int m_fd = -1;
+    std::vector<unsigned char> m_buffer;
+    int m_writeError = 0;
+    bool m_committed = false;
 };

@@ -1,12 +1,10 @@
 #include "DocumentAnalysis.h"
 
 #include "EngineError.h"
+#include "PageTree.h"
 #include "TextCodec.h"
 
 #include <qpdf/QPDFObjectHandle.hh>
-
-#include <set>
-#include <vector>
 
 namespace {
 
@@ -21,29 +19,6 @@ std::u16string InfoText(QPDFObjectHandle info, const char* key)
 std::u16string Text(const std::string& ascii)
 {
     return Utf8ToUtf16(ascii);
-}
-
-// libqpdf counts pages recursively and a page tree nested many thousand levels
-// deep overflows the stack; real trees are a handful of levels deep.
-bool PageTreeTooDeep(QPDF& pdf)
-{
-    constexpr int kMaxDepth = 1000;
-    std::vector<std::pair<QPDFObjectHandle, int>> pending{{pdf.getRoot().getKey("/Pages"), 0}};
-    std::set<QPDFObjGen> seen;
-    while (!pending.empty()) {
-        auto [node, depth] = pending.back();
-        pending.pop_back();
-        if (depth > kMaxDepth)
-            return true;
-        if (!node.isDictionary() || (node.isIndirect() && !seen.insert(node.getObjGen()).second))
-            continue;
-        QPDFObjectHandle kids = node.getKey("/Kids");
-        if (kids.isArray()) {
-            for (const QPDFObjectHandle& kid : kids.aitems())
-                pending.emplace_back(kid, depth + 1);
-        }
-    }
-    return false;
 }
 
 } // namespace
@@ -89,9 +64,7 @@ AnalysisItems AnalyseDocument(PdfDocument& document, const std::u16string& pathA
         items[6] = InfoText(info, "/Creator");
         items[7] = InfoText(info, "/Producer");
         items[8] = Text(pdf.getPDFVersion());
-        if (PageTreeTooDeep(pdf))
-            throw EngineError{ErrorCode::kDamaged};
-        items[9] = Text(std::to_string(pdf.getAllPages().size()));
+        items[9] = Text(std::to_string(SettlePageTree(pdf)));
         items[10] = InfoText(info, "/CreationDate");
         items[11] = InfoText(info, "/ModDate");
         int R = 0;

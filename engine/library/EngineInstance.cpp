@@ -1,6 +1,7 @@
 #include "EngineInstance.h"
 
 #include "EngineError.h"
+#include "PageTree.h"
 #include "TextCodec.h"
 #include "XmpMetadata.h"
 
@@ -107,7 +108,8 @@ void EngineInstance::DecryptFile(const std::u16string& input, const std::u16stri
     const std::string outputPath = Utf16ToUtf8(output);
     PdfDocument document = TakeDocument(Utf16ToUtf8(input), password);
     RefuseToOverwrite(outputPath, document.identity);
-    WritePdfDocument(*document.pdf, outputPath, [](QPDFWriter& writer) { writer.setPreserveEncryption(false); });
+    WritePdfDocument(document, outputPath, OutputAccess::Private,
+                     [](QPDFWriter& writer) { writer.setPreserveEncryption(false); });
 }
 
 void EngineInstance::LoadFromFile(const std::u16string& path, const std::u16string& password)
@@ -155,7 +157,9 @@ void EngineInstance::SaveToFile(const std::u16string& path)
     QPDF& pdf = *loaded.document.pdf;
     if (!loaded.xmpValues.empty())
         UpdateXmpMetadata(pdf, loaded.xmpValues);
-    WritePdfDocument(pdf, target, [&loaded](QPDFWriter& writer) {
+    KeepOnlyStandardTrailerKeys(pdf);
+    SettlePageTree(pdf);
+    WritePdfDocument(loaded.document, target, OutputAccess::Shared, [&loaded](QPDFWriter& writer) {
         if (!loaded.minimumVersion.empty())
             writer.setMinimumPDFVersion(loaded.minimumVersion);
         if (loaded.encryption)

@@ -8,18 +8,20 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <set>
 
 bool FileIdentity::operator==(const FileIdentity& other) const
 {
     return device == other.device && inode == other.inode && size == other.size
-        && modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
+        && modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec
+        && changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
 }
 
 namespace {
 
 FileIdentity IdentityOf(const struct stat& info)
 {
-    return {info.st_dev, info.st_ino, info.st_size, info.st_mtim};
+    return {info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
 }
 
 int OpenFailureCode(int error)
@@ -40,6 +42,24 @@ FILE* OpenRegularFile(const std::string& path, FileIdentity& identity)
     }
     identity = IdentityOf(info);
     return file;
+}
+
+// libqpdf reads stream data from the input while it writes: an input
+// rewritten in place since it was opened (truncated, other bytes at the same
+// inode) has given the output whatever stood there by then.
+void RefuseChangedInput(const PdfDocument& source)
+{
+    struct stat info;
+    if (fstat(source.descriptor, &info) != 0 || !(IdentityOf(info) == source.identity))
+        throw EngineError{ErrorCode::kDamaged};
+}
+
+// A write that failed on the output is the output's failure, whatever libqpdf made of it.
+EngineError WriteFailure(const AtomicOutputFile& output, int otherwise)
+{
+    if (output.WriteError())
+        return {ErrorCode::kCannotOpenOutput, output.WriteError()};
+    return {otherwise};
 }
 
 } // namespace
@@ -73,17 +93,19 @@ PdfDocument OpenPdfDocument(const std::string& path, const std::u16string& passw
             throw EngineError{ErrorCode::kDamaged};
         }
         document.pdf = std::move(pdf);
+        document.descriptor = fileno(file);
         return document;
     }
     throw EngineError{ErrorCode::kInvalidPassword};
 }
 
-void WritePdfDocument(QPDF& pdf, const std::string& target, const std::function<void(QPDFWriter&)>& configure)
+void WritePdfDocument(const PdfDocument& source, const std::string& target, OutputAccess access,
+                      const std::function<void(QPDFWriter&)>& configure)
 {
-    AtomicOutputFile output(target);
+    AtomicOutputFile output(target, access);
     try {
-        QPDFWriter writer(pdf);
-        writer.setOutputFile(target.c_str(), output.Stream(), false);
+        QPDFWriter writer(*source.pdf);
+        writer.setOutputPipeline(&output);
         writer.setDecodeLevel(qpdf_dl_none);
         writer.setCompressStreams(false);
         configure(writer);
@@ -91,11 +113,31 @@ void WritePdfDocument(QPDF& pdf, const std::string& target, const std::function<
     } catch (const EngineError&) {
         throw;
     } catch (const QPDFExc&) {
-        throw EngineError{output.HasWriteError() ? ErrorCode::kCannotOpenOutput : ErrorCode::kDamaged};
+        throw WriteFailure(output, ErrorCode::kDamaged);
     } catch (const std::exception&) {
-        throw EngineError{output.HasWriteError() ? ErrorCode::kCannotOpenOutput : ErrorCode::kEncryptFailed};
+        throw WriteFailure(output, ErrorCode::kEncryptFailed);
     }
+    output.CheckWritten();
+    RefuseChangedInput(source);
     output.Commit();
+}
+
+void KeepOnlyStandardTrailerKeys(QPDF& pdf)
+{
+    static const std::set<std::string> kStandard{"/Size", "/Root", "/Info", "/ID", "/Encrypt"};
+    QPDFObjectHandle trailer = pdf.getTrailer();
+    for (const std::string& key : trailer.getKeys()) {
+        if (kStandard.count(key) == 0)
+            trailer.removeKey(key);
+    }
+    QPDFObjectHandle info = trailer.getKey("/Info");
+    if (!info.isNull() && !info.isDictionary())
+        trailer.removeKey("/Info");
+    for (const char* key : {"/Root", "/Info"}) {
+        QPDFObjectHandle value = trailer.getKey(key);
+        if (value.isDictionary() && !value.isIndirect())
+            trailer.replaceKey(key, pdf.makeIndirectObject(value));
+    }
 }
 
 void RefuseToOverwrite(const std::string& target, const FileIdentity& source)

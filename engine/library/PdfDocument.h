@@ -3,6 +3,8 @@
 // was opened, so a later call can tell whether it is still the same file.
 #pragma once
 
+#include "AtomicOutputFile.h"
+
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFWriter.hh>
 
@@ -17,6 +19,7 @@ struct FileIdentity
     ino_t inode = 0;
     off_t size = 0;
     timespec modified{};
+    timespec changed{}; // what a rewrite that sets the modification time back still moves
 
     bool operator==(const FileIdentity& other) const;
 };
@@ -30,16 +33,26 @@ struct PdfDocument
     std::string path; // UTF-8
     std::u16string password;
     FileIdentity identity;
+    int descriptor = -1; // the file libqpdf reads; open as long as pdf lives
 };
 
 // Throws EngineError: 411, 401, 404 (no password form opens it), 409 (damaged).
 PdfDocument OpenPdfDocument(const std::string& path, const std::u16string& password);
 
 
-// Writes pdf to target through a temporary file in the target's folder.
-// Stream data passes through as it is: no decoding, no recompression.
-// Throws EngineError 403 (no output), 409 (input data unreadable), 104.
-void WritePdfDocument(QPDF& pdf, const std::string& target, const std::function<void(QPDFWriter&)>& configure);
+// Writes the document to target, which must not exist, through an
+// AtomicOutputFile. Stream data passes through as it is: no decoding, no
+// recompression. Throws EngineError 402 (target exists), 403 (no output),
+// 409 (input data unreadable, or the input file changed while it was read),
+// 104.
+void WritePdfDocument(const PdfDocument& source, const std::string& target, OutputAccess access,
+                      const std::function<void(QPDFWriter&)>& configure);
+
+// Strings in the trailer are never encrypted, and libqpdf copies every
+// trailer key it finds. Keeps only the keys that the standard gives the
+// trailer (/Size, /Root, /Info, /ID, /Encrypt), and makes a direct /Root or
+// /Info indirect, where its strings are encrypted with the rest.
+void KeepOnlyStandardTrailerKeys(QPDF& pdf);
 
 // Throws EngineError 403 when target is the file that source names.
 void RefuseToOverwrite(const std::string& target, const FileIdentity& source);

@@ -107,9 +107,9 @@ QString ScriptedDesktop::OpenFileName(QWidget*, const QString& filter)
     return answer.value(0);
 }
 
-QStringList ScriptedDesktop::OpenFileNames(QWidget*, const QString& filter)
+QStringList ScriptedDesktop::OpenFileNames(QWidget*, const QString& filter, const QString& defaultSuffix)
 {
-    calls.push_back({QStringLiteral("files"), filter, {}, 0, {}});
+    calls.push_back({QStringLiteral("files"), filter, {}, 0, {}, defaultSuffix});
     if (m_fileAnswers.empty())
         return {};
     const QStringList answer = m_fileAnswers.front();

@@ -16,6 +16,7 @@ struct DesktopCall
     QString caption;
     unsigned style = 0;
     QString checkLabel;
+    QString defaultSuffix; // of the several-files dialog
 };
 
 class ScriptedDesktop final : public IDesktop
@@ -39,7 +40,7 @@ public:
     int CheckMessageBox(QWidget* owner, const QString& text, const QString& caption, unsigned style,
                         const QString& checkLabel, bool& checked) override;
     QString OpenFileName(QWidget* owner, const QString& filter) override;
-    QStringList OpenFileNames(QWidget* owner, const QString& filter) override;
+    QStringList OpenFileNames(QWidget* owner, const QString& filter, const QString& defaultSuffix) override;
     QString FolderName(QWidget* owner, const QString& title) override;
     bool ShellOpen(const QString& target) override;
 

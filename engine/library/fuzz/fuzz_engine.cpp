@@ -18,8 +18,8 @@ std::u16string U16(const std::string& ascii)
     return std::u16string(ascii.begin(), ascii.end());
 }
 
-void Exercise(const std::u16string& input, const std::u16string& output, const std::u16string& password,
-              int strength)
+void Exercise(const std::u16string& input, const std::u16string& copy, const std::u16string& output,
+              const std::u16string& password, int strength)
 {
     const int engine = DPLCreateLibrary();
     // The file's own texts go back in as its new information, as a batch does.
@@ -35,7 +35,7 @@ void Exercise(const std::u16string& input, const std::u16string& output, const s
         }
         DPLDeleteAnalysis(engine, analysis);
         DPLDecrypt(engine);
-        DPLDecryptFile(engine, input.c_str(), output.c_str(), password.c_str());
+        DPLDecryptFile(engine, input.c_str(), copy.c_str(), password.c_str());
     }
     const int handle = DPLDAOpenFile(engine, input.c_str(), password.c_str());
     if (handle > 0)
@@ -74,7 +74,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::fclose(file);
     // The cheap revisions most of the time: R5 and R6 spend their time hashing.
     const int strength = size % 8 == 0 ? 4 : static_cast<int>(size % 3);
-    Exercise(U16(input), U16(g_folder + "/output.pdf"), size % 2 ? u"user" : u"", strength);
+    Exercise(U16(input), U16(g_folder + "/copy.pdf"), U16(g_folder + "/output.pdf"), size % 2 ? u"user" : u"",
+             strength);
+    // The engine never writes over a file.
+    unlink((g_folder + "/copy.pdf").c_str());
     unlink((g_folder + "/output.pdf").c_str());
     return 0;
 }

@@ -1,0 +1,23 @@
+// A test's hand on the moment the engine gives a saved file its name.
+//
+// A test program that links this defines the system calls with which the
+// engine names its output (linkat, renameat2, link) and opens files (open),
+// and so comes before the C library for them: calls made from inside
+// libVarneloEngine pass through here, every other caller goes straight
+// through. Hooks run on the thread that saves.
+#pragma once
+
+#include <functional>
+#include <string>
+
+// Runs hook with the output path at the moment of commit: the output is fully
+// written but not yet under its name. What the hook leaves at that path
+// (a file it plants, a folder it removes) meets the commit that follows.
+void SetBeforeCommitHook(std::function<void(const std::string& targetPath)> hook);
+
+// While refused, the engine's unnamed temporary files (O_TMPFILE) fail as on a
+// file system without them, so the engine writes under a temporary name instead.
+void SetUnnamedTemporaryFilesRefused(bool refused);
+
+// No hook, unnamed files allowed.
+void ResetCommitHook();

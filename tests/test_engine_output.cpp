@@ -1,0 +1,317 @@
+// Where the engine's saves land: never over an existing file, complete or not
+// at all, with the mode a file of its kind must have.
+#include "CPDFEngine.h"
+#include "CPelbrookProjApp.h"
+#include "CommitHook.h"
+#include "EngineChecks.h"
+#include "FileAnalysis.h"
+#include "TestSupport.h"
+#include "VarneloEngine.h"
+
+#include <QDir>
+#include <QFile>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+#include <sched.h>
+#include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// Each case runs with the engine's unnamed temporary files, and again with
+// them refused as on a file system that has none.
+struct Way
+{
+    bool unnamedRefused;
+    const char* name;
+};
+
+const Way kWays[] = {{false, "Unnamed"}, {true, "Named"}};
+
+void PrintTo(const Way& way, std::ostream* out)
+{
+    *out << way.name;
+}
+
+class EngineOutput : public ::testing::TestWithParam<Way>
+{
+protected:
+    void SetUp() override { SetUnnamedTemporaryFilesRefused(GetParam().unnamedRefused); }
+    void TearDown() override { ResetCommitHook(); }
+};
+
+QStringList FolderEntries(const QString& folder)
+{
+    QStringList entries = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    entries.sort();
+    return entries;
+}
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteAll(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+unsigned ModeOf(const QString& path)
+{
+    struct stat info{};
+    return lstat(QFile::encodeName(path).constData(), &info) == 0 ? (info.st_mode & 07777) : 0;
+}
+
+QString NewFolder(const QString& name)
+{
+    const QString folder = SandboxPath(name);
+    EXPECT_TRUE(QDir().mkpath(folder));
+    return folder;
+}
+
+// Loaded and encrypted, ready to save.
+void PrepareProtection(CPDFEngine& engine, const QString& input)
+{
+    ASSERT_EQ(engine.LoadFromFile(input, QString()), 1) << engine.LastErrorCode();
+    ASSERT_EQ(engine.SetInformation(2, QStringLiteral("Title")), 1);
+    ASSERT_EQ(engine.Encrypt(QStringLiteral("owner"), QStringLiteral("user"), 4,
+                             engine.EncodePermissions(1, 0, 0, 0, 0, 0, 0, 0)),
+              1);
+}
+
+// One page with 32 MB of image data, stored as it is.
+void MakeLargePdf(const QString& path)
+{
+    QPDF pdf;
+    pdf.emptyPDF();
+    QPDFObjectHandle image = QPDFObjectHandle::newStream(&pdf, std::string(4096 * 2731 * 3, '\x5a'));
+    image.getDict().replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+    image.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
+    image.getDict().replaceKey("/Width", QPDFObjectHandle::newInteger(4096));
+    image.getDict().replaceKey("/Height", QPDFObjectHandle::newInteger(2731));
+    image.getDict().replaceKey("/ColorSpace", QPDFObjectHandle::newName("/DeviceRGB"));
+    image.getDict().replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
+    QPDFObjectHandle page = pdf.makeIndirectObject(
+        QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 612 408] /Resources << /XObject << >> >> >>"));
+    page.getKey("/Resources").getKey("/XObject").replaceKey("/Im0", image);
+    page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, "q 612 0 0 408 0 0 cm /Im0 Do Q"));
+    QPDFPageDocumentHelper(pdf).addPage(QPDFPageObjectHelper(page), false);
+    QPDFWriter writer(pdf, QFile::encodeName(path).constData());
+    writer.setCompressStreams(false);
+    writer.write();
+}
+
+// How far the file that process has open in folder has grown; -1 while it has none there.
+long long OpenFileSizeIn(pid_t process, const QString& folder)
+{
+    namespace fs = std::filesystem;
+    const std::string prefix = QFile::encodeName(folder).toStdString() + "/";
+    std::error_code error;
+    const fs::path descriptors = "/proc/" + std::to_string(process) + "/fd";
+    for (fs::directory_iterator it(descriptors, error); !error && it != fs::directory_iterator(); it.increment(error)) {
+        std::error_code unreadable;
+        if (fs::read_symlink(it->path(), unreadable).string().rfind(prefix, 0) != 0)
+            continue;
+        struct stat info{};
+        if (stat(it->path().c_str(), &info) == 0)
+            return info.st_size;
+    }
+    return -1;
+}
+
+class Umask final
+{
+public:
+    explicit Umask(mode_t mask) : m_previous(umask(mask)) {}
+    ~Umask() { umask(m_previous); }
+
+private:
+    mode_t m_previous;
+};
+
+} // namespace
+
+TEST_P(EngineOutput, AFileThatAppearsAtTheOutputNameDuringTheSaveIsKeptAndAnotherNameThenWorks)
+{
+    const QString input = SandboxPath(QStringLiteral("in.pdf"));
+    MakePdf(input, 2);
+    const QString folder = NewFolder(QStringLiteral("out"));
+    const QString output = folder + QStringLiteral("/result.pdf");
+    const QByteArray planted("someone else's file, made while the save ran");
+    std::string committedTo;
+    SetBeforeCommitHook([&](const std::string& target) {
+        committedTo = target;
+        WriteAll(QString::fromStdString(target), planted);
+    });
+
+    CPDFEngine engine;
+    PrepareProtection(engine, input);
+    EXPECT_EQ(engine.SaveToFile(output), 0);
+    EXPECT_EQ(engine.LastErrorCode(), 402);
+    EXPECT_EQ(committedTo, QFile::encodeName(output).toStdString());
+    EXPECT_EQ(ReadAll(output), planted);
+    EXPECT_EQ(FolderEntries(folder), QStringList{QStringLiteral("result.pdf")});
+
+    // The same document saves under the next name, as the workers retry.
+    SetBeforeCommitHook(nullptr);
+    const QString next = folder + QStringLiteral("/0result.pdf");
+    ASSERT_EQ(engine.SaveToFile(next), 1) << engine.LastErrorCode();
+    QString check;
+    EXPECT_EQ(RunTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), QStringLiteral("--password=user"), next}, &check), 0)
+        << check.toStdString();
+    EXPECT_EQ(ReportedRevision(ShowEncryption(next, QStringLiteral("user"))), 6);
+    EXPECT_EQ(FolderEntries(folder), (QStringList{QStringLiteral("0result.pdf"), QStringLiteral("result.pdf")}));
+    EXPECT_EQ(ReadAll(output), planted);
+}
+
+TEST_P(EngineOutput, ProtectedCopiesTakeTheModeOfANewFileAndWorkCopiesStayTheOwnersAlone)
+{
+    const Umask mask(027);
+    const QString plain = SandboxPath(QStringLiteral("plain.pdf"));
+    const QString encrypted = SandboxPath(QStringLiteral("encrypted.pdf"));
+    MakePdf(plain);
+    EncryptPdf(plain, encrypted, QStringLiteral("pw"), QStringLiteral("owner"), 256);
+
+    // At the moment of commit, whatever the folder shows is the owner's alone.
+    const QString temp = theApp.GetTempFolder();
+    QMap<QString, unsigned> seenAtCommit;
+    SetBeforeCommitHook([&](const std::string&) {
+        for (const QString& entry : FolderEntries(temp))
+            seenAtCommit[entry] = ModeOf(temp + entry);
+    });
+    CPDFEngine engine;
+    const QString copy = MakeWorkCopy(engine, encrypted, QStringLiteral("pw"));
+    ASSERT_FALSE(copy.isEmpty());
+    // The reservation, and the hidden temporary file where unnamed ones are refused.
+    EXPECT_EQ(seenAtCommit.size(), GetParam().unnamedRefused ? 2 : 1) << seenAtCommit.keys().join(u' ').toStdString();
+    for (auto it = seenAtCommit.cbegin(); it != seenAtCommit.cend(); ++it)
+        EXPECT_EQ(it.value(), 0600u) << it.key().toStdString();
+    EXPECT_EQ(ModeOf(copy), 0600u);
+    EXPECT_TRUE(ShowEncryption(copy, QString()).contains(QStringLiteral("File is not encrypted")));
+    EXPECT_EQ(FolderEntries(temp), QStringList{QFileInfo(copy).fileName()});
+
+    SetBeforeCommitHook(nullptr);
+    const QString output = NewFolder(QStringLiteral("out")) + QStringLiteral("/result.pdf");
+    CPDFEngine protector;
+    PrepareProtection(protector, copy);
+    ASSERT_EQ(protector.SaveToFile(output), 1) << protector.LastErrorCode();
+    EXPECT_EQ(ModeOf(output), 0640u);
+}
+
+TEST_P(EngineOutput, AKilledSaveLeavesNothingInTheFolderThatTheNextSaveWouldNotClear)
+{
+    const QString input = SandboxPath(QStringLiteral("large.pdf"));
+    MakeLargePdf(input);
+    const QString folder = NewFolder(QStringLiteral("out"));
+    const int engine = DPLCreateLibrary();
+    ASSERT_EQ(DPLLoadFromFile(engine, input.toStdU16String().c_str(), u""), 1);
+    ASSERT_EQ(DPLEncrypt(engine, u"owner", u"user", 4, DPLEncodePermissions(engine, 1, 0, 0, 0, 0, 0, 0, 0)), 1);
+
+    int atCommit[2];
+    ASSERT_EQ(pipe(atCommit), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        // Should the kill come late, the child waits for it at the commit.
+        SetBeforeCommitHook([&](const std::string&) {
+            const char reached = 1;
+            (void)!write(atCommit[1], &reached, 1);
+            pause();
+        });
+        DPLSaveToFile(engine, (folder + QStringLiteral("/result.pdf")).toStdU16String().c_str());
+        _exit(0);
+    }
+    ASSERT_GT(child, 0);
+    close(atCommit[1]);
+    // Killed once it has written a megabyte, or at the commit at the latest; a
+    // child that ends on its own closes the pipe and fails the test below.
+    pollfd commit{atCommit[0], POLLIN, 0};
+    while (OpenFileSizeIn(child, folder) < (1 << 20) && poll(&commit, 1, 1) == 0) {
+    }
+    kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    close(atCommit[0]);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+
+    const QStringList left = FolderEntries(folder);
+    if (GetParam().unnamedRefused) {
+        ASSERT_EQ(left.size(), 1);
+        EXPECT_TRUE(left[0].startsWith(QStringLiteral(".varnelo-"))) << left[0].toStdString();
+    } else {
+        EXPECT_EQ(left, QStringList());
+    }
+
+    // The next save into the folder removes what the killed writer left, and
+    // nothing that a live writer holds.
+    const QString live = QStringLiteral(".varnelo-0123456789abcdef.part");
+    QFile held(folder + QLatin1Char('/') + live);
+    ASSERT_TRUE(held.open(QIODevice::WriteOnly));
+    ASSERT_EQ(flock(held.handle(), LOCK_EX), 0);
+    EXPECT_EQ(DPLSaveToFile(engine, (folder + QStringLiteral("/next.pdf")).toStdU16String().c_str()), 1);
+    EXPECT_EQ(FolderEntries(folder), (QStringList{live, QStringLiteral("next.pdf")}));
+    DPLReleaseLibrary(engine);
+}
+
+TEST_P(EngineOutput, SavesToAFullOrReadOnlyFileSystemFailWithTheSystemsReason)
+{
+    // Mounts made in a mount namespace of this process's own go with it.
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        GTEST_SKIP() << "no mount namespace of our own here: " << std::strerror(errno);
+    const QString input = SandboxPath(QStringLiteral("in.pdf"));
+    MakePdf(input, 300); // larger than the file system below
+    const struct
+    {
+        const char* name;
+        unsigned long flags;
+        int error;
+    } cases[] = {{"full", 0, ENOSPC}, {"read-only", MS_RDONLY, EROFS}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = NewFolder(QString::fromLatin1(c.name));
+        ASSERT_EQ(mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", c.flags, "size=32k"), 0)
+            << std::strerror(errno);
+        CPDFEngine engine;
+        PrepareProtection(engine, input);
+        EXPECT_EQ(engine.SaveToFile(folder + QStringLiteral("/result.pdf")), 0);
+        EXPECT_EQ(engine.LastErrorCode(), 403);
+        EXPECT_EQ(engine.LastSystemErrorCode(), c.error) << std::strerror(engine.LastSystemErrorCode());
+        EXPECT_EQ(FolderEntries(folder), QStringList());
+    }
+}
+
+TEST_P(EngineOutput, SavesIntoAFolderThatIsGoneFailWithTheSystemsReason)
+{
+    const QString input = SandboxPath(QStringLiteral("in.pdf"));
+    MakePdf(input);
+    for (const bool goneDuringTheSave : {false, true}) {
+        SCOPED_TRACE(goneDuringTheSave);
+        const QString folder = SandboxPath(QStringLiteral("gone"));
+        if (goneDuringTheSave) {
+            ASSERT_TRUE(QDir().mkpath(folder));
+            SetBeforeCommitHook([&](const std::string&) { QDir(folder).removeRecursively(); });
+        }
+        CPDFEngine engine;
+        PrepareProtection(engine, input);
+        EXPECT_EQ(engine.SaveToFile(folder + QStringLiteral("/result.pdf")), 0);
+        EXPECT_EQ(engine.LastErrorCode(), 403);
+        EXPECT_EQ(engine.LastSystemErrorCode(), ENOENT) << std::strerror(engine.LastSystemErrorCode());
+        EXPECT_FALSE(QFileInfo::exists(folder));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothWays, EngineOutput, ::testing::ValuesIn(kWays),
+                         [](const auto& info) { return std::string(info.param.name); });
