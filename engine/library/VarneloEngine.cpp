@@ -31,6 +31,22 @@ std::shared_ptr<EngineInstance> FindInstance(int instance)
     return found == Instances().end() ? nullptr : found->second;
 }
 
+// Reads what an instance reports of its last call, leaving that report as it
+// is; gives missing when there is no such instance, failed when the read throws.
+template <typename Read>
+int Query(int instance, int missing, int failed, Read&& read)
+{
+    try {
+        const std::shared_ptr<EngineInstance> engine = FindInstance(instance);
+        if (!engine)
+            return missing;
+        std::lock_guard lock(engine->Mutex());
+        return read(*engine);
+    } catch (...) {
+        return failed;
+    }
+}
+
 // Runs work(engine); gives its result and records code 0, or records the
 // failure's code and gives failed. Unexpected exceptions count as
 // unexpectedCode.
@@ -96,28 +112,13 @@ int DPLReleaseLibrary(int instance)
 
 int DPLLastErrorCode(int instance)
 {
-    try {
-        const std::shared_ptr<EngineInstance> engine = FindInstance(instance);
-        if (!engine)
-            return ErrorCode::kInvalidHandle;
-        std::lock_guard lock(engine->Mutex());
-        return engine->LastErrorCode();
-    } catch (...) {
-        return ErrorCode::kEncryptFailed;
-    }
+    return Query(instance, ErrorCode::kInvalidHandle, ErrorCode::kEncryptFailed,
+                 [](const EngineInstance& e) { return e.LastErrorCode(); });
 }
 
 int DPLLastSystemErrorCode(int instance)
 {
-    try {
-        const std::shared_ptr<EngineInstance> engine = FindInstance(instance);
-        if (!engine)
-            return 0;
-        std::lock_guard lock(engine->Mutex());
-        return engine->LastSystemErrorCode();
-    } catch (...) {
-        return 0;
-    }
+    return Query(instance, 0, 0, [](const EngineInstance& e) { return e.LastSystemErrorCode(); });
 }
 
 int DPLAnalyseFile(int instance, const char16_t* path, const char16_t* password)
@@ -134,15 +135,7 @@ const char16_t* DPLGetAnalysisInfo(int instance, int analysisId, int item)
 
 int DPLStringResultLength(int instance)
 {
-    try {
-        const std::shared_ptr<EngineInstance> engine = FindInstance(instance);
-        if (!engine)
-            return 0;
-        std::lock_guard lock(engine->Mutex());
-        return static_cast<int>(engine->TextResult().size());
-    } catch (...) {
-        return 0;
-    }
+    return Query(instance, 0, 0, [](const EngineInstance& e) { return static_cast<int>(e.TextResult().size()); });
 }
 
 int DPLDeleteAnalysis(int instance, int analysisId)
