@@ -25,12 +25,6 @@
 #include <QRadioButton>
 #include <gtest/gtest.h>
 
-// Readable failures: QString as text.
-static void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-
 namespace {
 
 const QString kOwner = QStringLiteral("Owner#1");
@@ -89,16 +83,6 @@ std::map<QString, QString> Info(const QString& title)
 }
 
 // The page of type T that the wizard shows now.
-template <typename T>
-T* VisiblePage()
-{
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (auto* page = qobject_cast<T*>(widget); page && page->isVisible())
-            return page;
-    }
-    return nullptr;
-}
-
 // From the main page to the file list page of the several-files road.
 CMultipleFilesDlg* OpenListPage(CPelbrookProjDlg& main)
 {

@@ -5,6 +5,7 @@
 #include "CommitHook.h"
 #include "EngineChecks.h"
 #include "FileAnalysis.h"
+#include "SmallDisk.h"
 #include "TestSupport.h"
 #include "VarneloEngine.h"
 
@@ -19,9 +20,7 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
-#include <sched.h>
 #include <sys/file.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -50,30 +49,11 @@ protected:
     void TearDown() override { ResetCommitHook(); }
 };
 
-QStringList FolderEntries(const QString& folder)
-{
-    QStringList entries = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    entries.sort();
-    return entries;
-}
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 void WriteAll(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(bytes);
-}
-
-unsigned ModeOf(const QString& path)
-{
-    struct stat info{};
-    return lstat(QFile::encodeName(path).constData(), &info) == 0 ? (info.st_mode & 07777) : 0;
 }
 
 QString NewFolder(const QString& name)
@@ -268,22 +248,20 @@ TEST_P(EngineOutput, AKilledSaveLeavesNothingInTheFolderThatTheNextSaveWouldNotC
 
 TEST_P(EngineOutput, SavesToAFullOrReadOnlyFileSystemFailWithTheSystemsReason)
 {
-    // Mounts made in a mount namespace of this process's own go with it.
-    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-        GTEST_SKIP() << "no mount namespace of our own here: " << std::strerror(errno);
     const QString input = SandboxPath(QStringLiteral("in.pdf"));
     MakePdf(input, 300); // larger than the file system below
     const struct
     {
         const char* name;
-        unsigned long flags;
+        bool readOnly;
         int error;
-    } cases[] = {{"full", 0, ENOSPC}, {"read-only", MS_RDONLY, EROFS}};
+    } cases[] = {{"full", false, ENOSPC}, {"read-only", true, EROFS}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString folder = NewFolder(QString::fromLatin1(c.name));
-        ASSERT_EQ(mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", c.flags, "size=32k"), 0)
-            << std::strerror(errno);
+        const QString folder = SandboxPath(QString::fromLatin1(c.name));
+        const SmallDisk disk(folder, 32, c.readOnly);
+        if (!disk.Mounted())
+            GTEST_SKIP() << "no small file system can be mounted here (" << disk.Problem().toStdString() << ")";
         CPDFEngine engine;
         PrepareProtection(engine, input);
         EXPECT_EQ(engine.SaveToFile(folder + QStringLiteral("/result.pdf")), 0);

@@ -30,12 +30,6 @@ const Flags kFlagSets[] = {
     {0, 0, 0, 0, 0, 0, 0, 1}, {0, 1, 0, 1, 1, 0, 1, 0}, {0, 0, 1, 0, 0, 1, 0, 0},
 };
 
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 int Bit(int n)
 {
     return 1 << (n - 1);

@@ -20,12 +20,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-// Readable failures: QString as text.
-static void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-
 namespace {
 
 class FileListPage : public ::testing::Test

@@ -11,12 +11,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-// Texts read as texts in failure messages.
-static void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-
 namespace {
 
 QString TempLockFolder()
@@ -111,11 +105,7 @@ TEST(Guard, PlantedLinkOrForeignFolderInPlaceOfALockIsNeitherFollowedNorBlocking
          [&] { return QDir().mkpath(target) && QFile::link(target, TempLockFolder()); }},
         {"link for the log folder", false, [&] { return QDir().mkpath(target) && QFile::link(target, LogFolder()); }},
         {"another user's lock folder", true,
-         [&] {
-             const QByteArray path = QFile::encodeName(TempLockFolder());
-             return mkdir(path.constData(), 0777) == 0 && chmod(path.constData(), 0777) == 0
-                 && chown(path.constData(), 4242, 4242) == 0;
-         }},
+         [&] { return MakeForeignFolder(TempLockFolder()); }},
     };
     int round = 0;
     for (const auto& c : cases) {

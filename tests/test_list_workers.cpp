@@ -24,12 +24,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-// Readable failures: QString as text.
-static void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-
 namespace {
 
 const QString kCorruptionNotice = QStringLiteral("Please make sure that PDF file(s) is not corrupted.");

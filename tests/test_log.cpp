@@ -15,12 +15,6 @@
 #include <thread>
 #include <unistd.h>
 
-// Texts read as texts in failure messages.
-static void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-
 namespace {
 
 QByteArray Utf16Le(const QString& text)
@@ -31,22 +25,9 @@ QByteArray Utf16Le(const QString& text)
     return bytes;
 }
 
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 QString LogFolder()
 {
     return qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Varnelo Pelbrook");
-}
-
-mode_t ModeOf(const QString& path)
-{
-    struct stat info {};
-    lstat(QFile::encodeName(path).constData(), &info);
-    return info.st_mode & 07777;
 }
 
 } // namespace
@@ -194,11 +175,7 @@ TEST(Log, LogThatCannotBeCreatedIsReportedAndNothingIsWritten)
         {"a link where the folder belongs", false,
          [&] { return QDir().mkpath(outside) && QFile::link(outside, LogFolder()); }},
         {"another user's folder", true,
-         [&] {
-             const QByteArray path = QFile::encodeName(LogFolder());
-             return mkdir(path.constData(), 0777) == 0 && chmod(path.constData(), 0777) == 0
-                 && chown(path.constData(), 4242, 4242) == 0;
-         }},
+         [&] { return MakeForeignFolder(LogFolder()); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -19,12 +19,6 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-// Readable failures: QString as text.
-static void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-
 namespace {
 
 const QString kInvalidFile = QStringLiteral("Please enter valid PDF file to continue the process.");
@@ -40,15 +34,6 @@ std::vector<Page*> Pages()
         if (auto* page = qobject_cast<Page*>(widget))
             pages.push_back(page);
     return pages;
-}
-
-template <typename Page>
-Page* VisiblePage()
-{
-    for (Page* page : Pages<Page>())
-        if (page->isVisible())
-            return page;
-    return nullptr;
 }
 
 void AnswerPrompt(const QStringList& passwords, bool cancelAtEnd = false)

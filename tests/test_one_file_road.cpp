@@ -23,15 +23,6 @@
 
 namespace {
 
-template <typename Page>
-Page* VisiblePage()
-{
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* page = qobject_cast<Page*>(widget); page && page->isVisible())
-            return page;
-    return nullptr;
-}
-
 void Click(QWidget* page, const char* button)
 {
     QPushButton* found = Find<QPushButton>(page, QLatin1String(button));

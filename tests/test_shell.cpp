@@ -19,12 +19,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-// Texts read as texts in failure messages.
-static void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-
 namespace {
 
 // A test that needs fresh globals (the single-instance lock, theApp) runs its
@@ -52,25 +46,12 @@ int RunInFreshProcess(const QString& expect, const QString& program = QCoreAppli
     return process.exitCode();
 }
 
-mode_t ModeOf(const QString& path)
-{
-    struct stat info {};
-    lstat(QFile::encodeName(path).constData(), &info);
-    return info.st_mode & 07777;
-}
-
 void WriteFile(const QString& path, const QByteArray& content = "content")
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(content);
-}
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 QString UsualTempFolder()
@@ -266,11 +247,7 @@ TEST(TempFolder, PlantedLinkOrForeignFolderIsNotUsed)
     } cases[] = {
         {"link", [&] { return QFile::link(outside, UsualTempFolder()); }},
         {"foreign folder",
-         [&] {
-             const QByteArray path = QFile::encodeName(UsualTempFolder());
-             return mkdir(path.constData(), 0777) == 0 && chmod(path.constData(), 0777) == 0
-                 && chown(path.constData(), 4242, 4242) == 0;
-         }},
+         [&] { return MakeForeignFolder(UsualTempFolder()); }},
     };
     if (geteuid() != 0)
         GTEST_SKIP() << "giving a folder to another user needs root";

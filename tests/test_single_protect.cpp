@@ -23,25 +23,10 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
-// Readable failures: QString as text.
-static void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-
 namespace {
 
 const QString kCompleted = QStringLiteral("Pelbrook process completed.");
 const QString kClickProtect = QStringLiteral("Click Protect PDF button to continue the process.");
-
-template <typename T>
-T* VisiblePage()
-{
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* page = qobject_cast<T*>(widget); page && page->isVisible())
-            return page;
-    return nullptr;
-}
 
 QString EditText(QWidget* page, const char* name)
 {

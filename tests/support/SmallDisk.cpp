@@ -16,7 +16,7 @@ QString SystemProblem(const char* step)
 
 } // namespace
 
-SmallDisk::SmallDisk(const QString& folder, int kilobytes) : m_folder(folder)
+SmallDisk::SmallDisk(const QString& folder, int kilobytes, bool readOnly) : m_folder(folder)
 {
     QDir().mkpath(folder);
     // The mounts of this process are its own, and none of them reaches the rest of the machine.
@@ -24,7 +24,7 @@ SmallDisk::SmallDisk(const QString& folder, int kilobytes) : m_folder(folder)
         m_problem = SystemProblem("unshare");
     else if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
         m_problem = SystemProblem("private mounts");
-    else if (::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
+    else if (::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", MS_NOSUID | MS_NODEV | (readOnly ? MS_RDONLY : 0),
                      QStringLiteral("size=%1k,mode=0700").arg(kilobytes).toLatin1().constData()) != 0)
         m_problem = SystemProblem("mount tmpfs");
 }

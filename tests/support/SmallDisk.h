@@ -1,5 +1,5 @@
 // A small tmpfs mounted over a folder, in a mount namespace of this test
-// process alone, so that a save can meet a full disk. Where the machine does
+// process alone, so that a save can meet a full (or read-only) disk. Where the machine does
 // not allow the mount, Mounted() is false and Problem() says why.
 #pragma once
 
@@ -8,7 +8,7 @@
 class SmallDisk final
 {
 public:
-    SmallDisk(const QString& folder, int kilobytes);
+    SmallDisk(const QString& folder, int kilobytes, bool readOnly = false);
     ~SmallDisk();
     SmallDisk(const SmallDisk&) = delete;
     SmallDisk& operator=(const SmallDisk&) = delete;

@@ -1,11 +1,17 @@
 // Helpers shared by the test programs.
 #pragma once
 
+#include <QApplication>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 #include <functional>
 #include <map>
+#include <ostream>
+#include <sys/types.h>
+
+// Readable failures: QString as text.
+void PrintTo(const QString& text, std::ostream* out);
 
 // The private folder of this test program (its TMPDIR and XDG_DATA_HOME live inside).
 QString SandboxPath(const QString& relative = QString());
@@ -48,4 +54,24 @@ template <typename T = QWidget>
 T* Find(QWidget* root, const QString& objectName)
 {
     return root->findChild<T*>(objectName);
+}
+
+// A file's bytes; empty when it cannot be read.
+QByteArray ReadAll(const QString& path);
+// The permission bits of path itself (a link is not followed); 0 when it is missing.
+mode_t ModeOf(const QString& path);
+// Every entry of folder, hidden ones included, sorted.
+QStringList FolderEntries(const QString& folder);
+// A folder at path that belongs to another user and is open to all, as a
+// hostile user would plant it; needs root.
+bool MakeForeignFolder(const QString& path);
+
+// The wizard page of type T that is on screen, or null.
+template <typename T>
+T* VisiblePage()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* page = qobject_cast<T*>(widget); page && page->isVisible())
+            return page;
+    return nullptr;
 }

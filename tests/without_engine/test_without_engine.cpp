@@ -16,12 +16,6 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
-// Readable failures: QString as text.
-static void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-
 namespace {
 
 class WithoutEngine : public ::testing::Test
