@@ -11,6 +11,7 @@
 #include <csignal>
 #include <gtest/gtest.h>
 #include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -56,7 +57,9 @@ void MakePdfWithXmp(const QString& path, const std::string& packet = kOldTitlePa
 }
 
 // A PDF file of these objects, numbered from 1 (the catalog), with its cross-reference table.
-void WritePdfObjects(const QString& path, const QList<QByteArray>& objects)
+// The objects numbered from 1, a cross-reference table, and startxref off by
+// xrefMiss bytes when it should point nowhere useful.
+void WritePdfObjects(const QString& path, const QList<QByteArray>& objects, qsizetype xrefMiss = 0)
 {
     QByteArray pdf = "%PDF-1.4\n";
     QList<qsizetype> offsets;
@@ -69,10 +72,36 @@ void WritePdfObjects(const QString& path, const QList<QByteArray>& objects)
     for (qsizetype offset : offsets)
         pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
     pdf += "trailer\n<< /Size " + QByteArray::number(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
-        + QByteArray::number(xref) + "\n%%EOF\n";
+        + QByteArray::number(xref + xrefMiss) + "\n%%EOF\n";
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(pdf);
+}
+
+// Grey image bytes with line ends here and there, as binary data has them.
+QByteArray ImageBytes(qsizetype size)
+{
+    QByteArray bytes(size, '\0');
+    quint32 state = 12345;
+    for (char& byte : bytes) {
+        state = state * 1103515245u + 12345u;
+        byte = static_cast<char>(state >> 24);
+    }
+    return bytes;
+}
+
+// One page showing the image; the image's object is 4.
+QList<QByteArray> ImagePdfObjects(const QByteArray& image, int width)
+{
+    const QByteArray content = "q 200 0 0 200 0 0 cm /Im Do Q";
+    return {"<< /Type /Catalog /Pages 2 0 R >>",
+            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << /XObject << /Im 4 0 R >> >> "
+            "/Contents 5 0 R >>",
+            "<< /Type /XObject /Subtype /Image /Width " + QByteArray::number(width) + " /Height "
+                + QByteArray::number(image.size() / width) + " /ColorSpace /DeviceGray /BitsPerComponent 8 /Length "
+                + QByteArray::number(image.size()) + " >>\nstream\n" + image + "\nendstream",
+            "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream"};
 }
 
 // Each /Pages node holds the next one; the single page sits at the bottom.
@@ -351,22 +380,74 @@ TEST(EngineInput, InputRewrittenInPlaceBetweenLoadAndSaveIsRefused)
              ASSERT_EQ(futimens(file.handle(), times), 0);
          }},
     };
+    // A small file is read whole when it is loaded; a large one is read
+    // while the save goes on, so the save meets the change itself.
+    const struct
+    {
+        const char* name;
+        std::function<void()> make;
+    } inputs[] = {
+        {"small", [&] { MakePdf(input, 4, kKnownInfo); }},
+        {"over 8 MiB", [&] { WritePdfObjects(input, ImagePdfObjects(ImageBytes(3072 * 3072), 3072)); }},
+    };
+    for (const auto& [size, make] : inputs) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(size) + ", " + c.name);
+            QFile::remove(input);
+            make();
+            const QString output = SandboxPath(QStringLiteral("out.pdf"));
+            QFile::remove(output);
+            CPDFEngine engine;
+            ASSERT_EQ(engine.LoadFromFile(input, QString()), 1);
+            ASSERT_EQ(engine.Encrypt(QStringLiteral("o"), QStringLiteral("u"), 4, engine.EncodePermissions(1, 1, 1, 1, 1, 1, 1, 1)), 1);
+            QFile file(input);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            c.rewrite(file);
+            file.close();
+            EXPECT_EQ(engine.SaveToFile(output), 0);
+            EXPECT_EQ(engine.LastErrorCode(), 409);
+            EXPECT_FALSE(QFile::exists(output));
+        }
+    }
+}
+
+TEST(EngineInput, SmallAndLargeFilesKeepEveryByteThroughTheSave)
+{
+    const struct
+    {
+        const char* name;
+        int width;
+        int height;
+        qsizetype xrefMiss;
+    } cases[] = {
+        {"small, cross-reference table right", 3072, 100, 0},
+        {"small, cross-reference table to be rebuilt", 3072, 100, 7},
+        {"over 8 MiB, cross-reference table right", 3072, 3072, 0},
+        {"over 8 MiB, cross-reference table to be rebuilt", 3072, 3072, 7},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        const QString input = SandboxPath(QStringLiteral("image.pdf"));
+        const QString output = SandboxPath(QStringLiteral("image-protected.pdf"));
         QFile::remove(input);
-        MakePdf(input, 4, kKnownInfo);
-        const QString output = SandboxPath(QStringLiteral("out.pdf"));
         QFile::remove(output);
+        const QByteArray image = ImageBytes(qsizetype(c.width) * c.height);
+        WritePdfObjects(input, ImagePdfObjects(image, c.width), c.xrefMiss);
         CPDFEngine engine;
-        ASSERT_EQ(engine.LoadFromFile(input, QString()), 1);
-        ASSERT_EQ(engine.Encrypt(QStringLiteral("o"), QStringLiteral("u"), 4, engine.EncodePermissions(1, 1, 1, 1, 1, 1, 1, 1)), 1);
-        QFile file(input);
-        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-        c.rewrite(file);
-        file.close();
-        EXPECT_EQ(engine.SaveToFile(output), 0);
-        EXPECT_EQ(engine.LastErrorCode(), 409);
-        EXPECT_FALSE(QFile::exists(output));
+        ASSERT_EQ(Protect(engine, {input, output}), 0);
+
+        QString check;
+        EXPECT_EQ(RunTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), QStringLiteral("--password=user-secret"), output},
+                          &check),
+                  0)
+            << check.toStdString();
+        EXPECT_EQ(ReportedRevision(ShowEncryption(output, QStringLiteral("user-secret"))), 6);
+        QPDF protectedCopy;
+        protectedCopy.processFile(QFile::encodeName(output).constData(), "user-secret");
+        const auto data = QPDFPageDocumentHelper(protectedCopy).getAllPages().at(0).getObjectHandle()
+                              .getKey("/Resources").getKey("/XObject").getKey("/Im").getRawStreamData();
+        ASSERT_EQ(qsizetype(data->getSize()), image.size());
+        EXPECT_TRUE(std::equal(image.begin(), image.end(), reinterpret_cast<const char*>(data->getBuffer())));
     }
 }
 

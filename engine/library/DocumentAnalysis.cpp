@@ -56,7 +56,7 @@ AnalysisItems AnalyseDocument(PdfDocument& document, const std::u16string& pathA
     try {
         QPDFObjectHandle info = pdf.getTrailer().getKey("/Info");
         items[0] = pathAsGiven;
-        items[1] = Text(std::to_string(document.identity.size));
+        items[1] = Text(std::to_string(document.input->Identity().size));
         items[2] = InfoText(info, "/Author");
         items[3] = InfoText(info, "/Title");
         items[4] = InfoText(info, "/Subject");

@@ -42,7 +42,7 @@ PdfDocument EngineInstance::TakeDocument(const std::string& path, const std::u16
     m_analysed.reset();
     if (analysed && analysed->path == path
         && (analysed->password == password || !analysed->pdf->isEncrypted())
-        && StatInputFile(path) == analysed->identity)
+        && StatInputFile(path) == analysed->input->Identity())
         return std::move(*analysed);
     analysed.reset();
     return OpenPdfDocument(path, password);
@@ -107,7 +107,7 @@ void EngineInstance::DecryptFile(const std::u16string& input, const std::u16stri
 {
     const std::string outputPath = Utf16ToUtf8(output);
     PdfDocument document = TakeDocument(Utf16ToUtf8(input), password);
-    RefuseToOverwrite(outputPath, document.identity);
+    RefuseToOverwrite(outputPath, document.input->Identity());
     WritePdfDocument(document, outputPath, OutputAccess::Private,
                      [](QPDFWriter& writer) { writer.setPreserveEncryption(false); });
 }
@@ -153,7 +153,7 @@ void EngineInstance::SaveToFile(const std::u16string& path)
 {
     LoadedDocument& loaded = Loaded();
     const std::string target = Utf16ToUtf8(path);
-    RefuseToOverwrite(target, loaded.document.identity);
+    RefuseToOverwrite(target, loaded.document.input->Identity());
     QPDF& pdf = *loaded.document.pdf;
     if (!loaded.xmpValues.empty())
         UpdateXmpMetadata(pdf, loaded.xmpValues);

@@ -10,47 +10,14 @@
 #include <cstdio>
 #include <set>
 
-bool FileIdentity::operator==(const FileIdentity& other) const
-{
-    return device == other.device && inode == other.inode && size == other.size
-        && modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec
-        && changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
-}
-
 namespace {
-
-FileIdentity IdentityOf(const struct stat& info)
-{
-    return {info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
-}
-
-int OpenFailureCode(int error)
-{
-    return error == ENOENT || error == ENOTDIR ? ErrorCode::kFileNotFound : ErrorCode::kCannotOpenInput;
-}
-
-// A FIFO or device would block or never end: only regular files are read.
-FILE* OpenRegularFile(const std::string& path, FileIdentity& identity)
-{
-    FILE* file = std::fopen(path.c_str(), "rbe");
-    if (!file)
-        throw EngineError{OpenFailureCode(errno)};
-    struct stat info;
-    if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
-        std::fclose(file);
-        throw EngineError{ErrorCode::kCannotOpenInput};
-    }
-    identity = IdentityOf(info);
-    return file;
-}
 
 // libqpdf reads stream data from the input while it writes: an input
 // rewritten in place since it was opened (truncated, other bytes at the same
 // inode) has given the output whatever stood there by then.
 void RefuseChangedInput(const PdfDocument& source)
 {
-    struct stat info;
-    if (fstat(source.descriptor, &info) != 0 || !(IdentityOf(info) == source.identity))
+    if (!source.input->Unchanged())
         throw EngineError{ErrorCode::kDamaged};
 }
 
@@ -64,26 +31,16 @@ EngineError WriteFailure(const AtomicOutputFile& output, int otherwise)
 
 } // namespace
 
-FileIdentity StatInputFile(const std::string& path)
-{
-    struct stat info;
-    if (stat(path.c_str(), &info) != 0)
-        throw EngineError{OpenFailureCode(errno)};
-    if (!S_ISREG(info.st_mode))
-        throw EngineError{ErrorCode::kCannotOpenInput};
-    return IdentityOf(info);
-}
-
 PdfDocument OpenPdfDocument(const std::string& path, const std::u16string& password)
 {
     StatInputFile(path);
-    PdfDocument document{nullptr, path, password, {}};
+    auto input = std::make_shared<FileInput>(path);
+    PdfDocument document{nullptr, path, password, input};
     for (const std::string& candidate : PasswordCandidates(password)) {
-        FILE* file = OpenRegularFile(path, document.identity);
         auto pdf = std::make_shared<QPDF>();
         pdf->setSuppressWarnings(true);
         try {
-            pdf->processFile(path.c_str(), file, true, candidate.c_str());
+            pdf->processInputSource(input, candidate.c_str());
         } catch (const QPDFExc& e) {
             if (e.getErrorCode() == qpdf_e_password)
                 continue;
@@ -93,7 +50,6 @@ PdfDocument OpenPdfDocument(const std::string& path, const std::u16string& passw
             throw EngineError{ErrorCode::kDamaged};
         }
         document.pdf = std::move(pdf);
-        document.descriptor = fileno(file);
         return document;
     }
     throw EngineError{ErrorCode::kInvalidPassword};

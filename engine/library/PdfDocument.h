@@ -4,6 +4,7 @@
 #pragma once
 
 #include "AtomicOutputFile.h"
+#include "FileInput.h"
 
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFWriter.hh>
@@ -11,29 +12,13 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <sys/stat.h>
-
-struct FileIdentity
-{
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    timespec modified{};
-    timespec changed{}; // what a rewrite that sets the modification time back still moves
-
-    bool operator==(const FileIdentity& other) const;
-};
-
-// Throws EngineError 411 (missing) or 401 (a folder, not a regular file, no access).
-FileIdentity StatInputFile(const std::string& path);
 
 struct PdfDocument
 {
     std::shared_ptr<QPDF> pdf;
     std::string path; // UTF-8
     std::u16string password;
-    FileIdentity identity;
-    int descriptor = -1; // the file libqpdf reads; open as long as pdf lives
+    std::shared_ptr<FileInput> input; // what libqpdf reads; it lives as long as pdf
 };
 
 // Throws EngineError: 411, 401, 404 (no password form opens it), 409 (damaged).

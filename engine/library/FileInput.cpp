@@ -1,0 +1,182 @@
+#include "FileInput.h"
+
+#include "EngineError.h"
+
+#include <qpdf/QPDFExc.hh>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace {
+
+constexpr qpdf_offset_t kWholeFileLimit = 8 * 1024 * 1024;
+// libqpdf reads stream data 10 KB at a time: a window that stays in the
+// cache between the system's copy and libqpdf's measured faster than a
+// mebibyte.
+constexpr size_t kWindowSize = 256 * 1024;
+
+FileIdentity IdentityOf(const struct stat& info)
+{
+    return {info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
+}
+
+int OpenFailureCode(int error)
+{
+    return error == ENOENT || error == ENOTDIR ? ErrorCode::kFileNotFound : ErrorCode::kCannotOpenInput;
+}
+
+} // namespace
+
+bool FileIdentity::operator==(const FileIdentity& other) const
+{
+    return device == other.device && inode == other.inode && size == other.size
+        && modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec
+        && changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
+}
+
+FileIdentity StatInputFile(const std::string& path)
+{
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0)
+        throw EngineError{OpenFailureCode(errno)};
+    if (!S_ISREG(info.st_mode))
+        throw EngineError{ErrorCode::kCannotOpenInput};
+    return IdentityOf(info);
+}
+
+FileInput::FileInput(const std::string& path)
+    : m_name(path)
+{
+    // A FIFO or device would block or never end: only regular files are read.
+    m_fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (m_fd < 0)
+        throw EngineError{OpenFailureCode(errno)};
+    struct stat info;
+    if (fstat(m_fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(m_fd);
+        throw EngineError{ErrorCode::kCannotOpenInput};
+    }
+    m_identity = IdentityOf(info);
+    m_size = info.st_size;
+    const bool whole = m_size <= kWholeFileLimit;
+    m_capacity = whole ? std::max<size_t>(static_cast<size_t>(m_size), 1) : kWindowSize;
+    m_window = std::make_unique_for_overwrite<char[]>(m_capacity);
+    try {
+        if (whole)
+            Load(0);
+    } catch (...) {
+        ::close(m_fd);
+        throw EngineError{ErrorCode::kDamaged};
+    }
+}
+
+FileInput::~FileInput()
+{
+    ::close(m_fd);
+}
+
+bool FileInput::Unchanged() const
+{
+    struct stat info;
+    return fstat(m_fd, &info) == 0 && IdentityOf(info) == m_identity;
+}
+
+void FileInput::seek(qpdf_offset_t offset, int whence)
+{
+    switch (whence) {
+    case SEEK_SET:
+        break;
+    case SEEK_CUR:
+        offset += m_position;
+        break;
+    case SEEK_END:
+        offset += m_size;
+        break;
+    default:
+        throw std::logic_error("invalid seek origin");
+    }
+    if (offset < 0)
+        throw std::runtime_error(m_name + ": seek before the beginning of the file");
+    m_position = offset;
+}
+
+size_t FileInput::read(char* buffer, size_t length)
+{
+    last_offset = std::min(m_position, m_size);
+    const size_t count = ReadAt(buffer, length, m_position);
+    m_position += static_cast<qpdf_offset_t>(count);
+    return count;
+}
+
+void FileInput::unreadCh(char)
+{
+    if (m_position > 0)
+        --m_position;
+}
+
+qpdf_offset_t FileInput::findAndSkipNextEOL()
+{
+    if (m_position >= m_size) {
+        m_position = m_size;
+        last_offset = m_size;
+        return m_size;
+    }
+    auto isEol = [](char c) { return c == '\r' || c == '\n'; };
+    while (Load(m_position)) {
+        const char* begin = m_window.get() + (m_position - m_windowStart);
+        const char* end = m_window.get() + m_windowLength;
+        const char* eol = std::find_if(begin, end, isEol);
+        m_position += eol - begin;
+        if (eol == end)
+            continue;
+        const qpdf_offset_t result = m_position;
+        ++m_position;
+        while (Load(m_position) && isEol(m_window[m_position - m_windowStart]))
+            ++m_position;
+        return result;
+    }
+    m_position = m_size;
+    return m_size;
+}
+
+bool FileInput::Load(qpdf_offset_t offset)
+{
+    if (offset >= m_windowStart && offset < m_windowStart + static_cast<qpdf_offset_t>(m_windowLength))
+        return true;
+    if (offset >= m_size)
+        return false;
+    // Whole windows, so going back a little after reading forward stays within one.
+    const qpdf_offset_t start = offset - offset % static_cast<qpdf_offset_t>(m_capacity);
+    m_windowStart = start;
+    m_windowLength = 0;
+    const size_t wanted = static_cast<size_t>(std::min<qpdf_offset_t>(m_size - start, m_capacity));
+    while (m_windowLength < wanted) {
+        const ssize_t count = ::pread(m_fd, m_window.get() + m_windowLength, wanted - m_windowLength,
+                                      start + static_cast<qpdf_offset_t>(m_windowLength));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            throw QPDFExc(qpdf_e_system, m_name, "", offset, std::string("read failed: ") + std::strerror(errno));
+        if (count == 0)
+            break; // truncated since it was opened
+        m_windowLength += static_cast<size_t>(count);
+    }
+    return offset < m_windowStart + static_cast<qpdf_offset_t>(m_windowLength);
+}
+
+size_t FileInput::ReadAt(char* buffer, size_t length, qpdf_offset_t offset)
+{
+    size_t done = 0;
+    while (done < length && Load(offset + static_cast<qpdf_offset_t>(done))) {
+        const qpdf_offset_t at = offset + static_cast<qpdf_offset_t>(done);
+        const size_t available = m_windowLength - static_cast<size_t>(at - m_windowStart);
+        const size_t count = std::min(available, length - done);
+        std::memcpy(buffer + done, m_window.get() + (at - m_windowStart), count);
+        done += count;
+    }
+    return done;
+}

@@ -1,0 +1,65 @@
+// The input file as libqpdf reads it. libqpdf reads in small pieces and, on
+// a stdio stream, seeks before every one of them; here a file of a few
+// mebibytes is read whole when it is opened, and a larger one through a
+// window of a quarter mebibyte, so a read costs a copy, not a system call.
+// The file is read with pread, never mapped: another process that truncates
+// the file gives short reads and a refusal, not a fault.
+#pragma once
+
+#include <qpdf/InputSource.hh>
+
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+
+struct FileIdentity
+{
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    timespec changed{}; // what a rewrite that sets the modification time back still moves
+
+    bool operator==(const FileIdentity& other) const;
+};
+
+// Throws EngineError 411 (missing) or 401 (a folder, not a regular file, no access).
+FileIdentity StatInputFile(const std::string& path);
+
+class FileInput final : public InputSource
+{
+public:
+    // Throws EngineError 411 or 401, as StatInputFile, and 409 when the file cannot be read.
+    explicit FileInput(const std::string& path);
+    ~FileInput() override;
+    FileInput(const FileInput&) = delete;
+    FileInput& operator=(const FileInput&) = delete;
+
+    // The identity of the file when it was opened.
+    const FileIdentity& Identity() const { return m_identity; }
+    // Whether the open file is still the one that was opened, with the same bytes.
+    bool Unchanged() const;
+
+    qpdf_offset_t findAndSkipNextEOL() override;
+    std::string const& getName() const override { return m_name; }
+    qpdf_offset_t tell() override { return m_position; }
+    void seek(qpdf_offset_t offset, int whence) override;
+    void rewind() override { m_position = 0; }
+    size_t read(char* buffer, size_t length) override;
+    void unreadCh(char ch) override;
+
+private:
+    // Makes the window hold the byte at offset; false at the end of the file.
+    bool Load(qpdf_offset_t offset);
+    size_t ReadAt(char* buffer, size_t length, qpdf_offset_t offset);
+
+    std::string m_name;
+    int m_fd = -1;
+    FileIdentity m_identity;
+    qpdf_offset_t m_size = 0;
+    qpdf_offset_t m_position = 0;
+    size_t m_capacity = 0;
+    std::unique_ptr<char[]> m_window;
+    qpdf_offset_t m_windowStart = 0;
+    size_t m_windowLength = 0;
+};
