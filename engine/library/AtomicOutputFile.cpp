@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <random>
@@ -14,7 +15,9 @@
 
 namespace {
 
-constexpr size_t kBufferSize = 256 * 1024;
+// libqpdf hands encrypted data over 16 bytes at a time; the file sees one
+// write a mebibyte.
+constexpr size_t kBufferSize = 1024 * 1024;
 
 std::string FolderOf(const std::string& target)
 {
@@ -109,7 +112,8 @@ AtomicOutputFile::AtomicOutputFile(const std::string& target, OutputAccess acces
         m_fd = CreateNamed(folder, mode, m_temporary);
     if (m_fd < 0)
         throw EngineError{ErrorCode::kCannotOpenOutput, errno};
-    m_buffer.reserve(kBufferSize);
+    // Left untouched, so a small output costs only the pages it fills.
+    m_buffer = std::make_unique_for_overwrite<unsigned char[]>(kBufferSize);
 }
 
 AtomicOutputFile::~AtomicOutputFile()
@@ -121,12 +125,14 @@ AtomicOutputFile::~AtomicOutputFile()
 
 void AtomicOutputFile::write(unsigned char const* data, size_t length)
 {
-    if (m_buffer.size() + length > kBufferSize)
+    if (m_buffered + length > kBufferSize)
         Flush();
-    if (length >= kBufferSize)
+    if (length >= kBufferSize) {
         WriteAll(data, length);
-    else
-        m_buffer.insert(m_buffer.end(), data, data + length);
+        return;
+    }
+    std::memcpy(m_buffer.get() + m_buffered, data, length);
+    m_buffered += length;
 }
 
 void AtomicOutputFile::finish()
@@ -136,8 +142,8 @@ void AtomicOutputFile::finish()
 
 void AtomicOutputFile::Flush()
 {
-    WriteAll(m_buffer.data(), m_buffer.size());
-    m_buffer.clear();
+    WriteAll(m_buffer.get(), m_buffered);
+    m_buffered = 0;
 }
 
 void AtomicOutputFile::WriteAll(const unsigned char* data, size_t length)

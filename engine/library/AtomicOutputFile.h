@@ -11,8 +11,8 @@
 
 #include <qpdf/Pipeline.hh>
 
+#include <memory>
 #include <string>
-#include <vector>
 
 enum class OutputAccess
 {
@@ -50,7 +50,8 @@ private:
     std::string m_target;
     std::string m_temporary; // empty while the file is unnamed
     int m_fd = -1;
-    std::vector<unsigned char> m_buffer;
+    std::unique_ptr<unsigned char[]> m_buffer;
+    size_t m_buffered = 0;
     int m_writeError = 0;
     bool m_committed = false;
 };
