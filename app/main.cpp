@@ -1,10 +1,12 @@
 #include "CPelbrookProjApp.h"
 #include "CPelbrookProjDlg.h"
+#include "ProcessHeap.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[])
 {
+    KeepHeapTopPad();
     QApplication application(argc, argv);
     theApp.InitInstance([] {
         auto page = std::make_unique<CPelbrookProjDlg>();
