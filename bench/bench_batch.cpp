@@ -1,12 +1,14 @@
-// Times a batch run over a folder of mixed-size PDFs three ways: the batch
-// worker itself (page, list, engine, log), bare libqpdf reading and
-// encrypting each file, and the qpdf command run once per file.
+// Times a batch run over a folder of mixed-size PDFs at 128-bit and at
+// 256-bit AES (revision 6), three ways: the batch worker itself (page, list,
+// engine, log), the engine's calls alone, and bare libqpdf reading and
+// encrypting each file; and once the qpdf command run once per file.
 //
 // Usage: bench_batch [file count, default 300]
 #include "CFileListCtrl.h"
 #include "CPDFEngine.h"
 #include "CPDFMultipleFileDesPathDlg.h"
 #include "CPelbrookProjApp.h"
+#include "ProcessHeap.h"
 
 #include <QApplication>
 #include <QDir>
@@ -16,7 +18,9 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
@@ -25,6 +29,8 @@ namespace {
 
 const char* const kOwner = "bench-owner";
 const char* const kUser = "bench-user";
+constexpr int kAes128 = 2;
+constexpr int kAes256 = 4; // revision 6
 
 // Answers every box with OK, as a user who only watches would.
 class SilentDesktop final : public IDesktop
@@ -105,8 +111,9 @@ qint64 FolderBytes(const QString& folder)
     return total;
 }
 
-double RunWorker(const QStringList& inputs, const QString& out)
+double RunWorker(const QStringList& inputs, const QString& out, int level)
 {
+    theApp.m_nEncryptionLevel = level;
     CFileListCtrl list;
     for (const QString& path : inputs)
         list.AppendRow(path, QString());
@@ -127,7 +134,7 @@ double RunWorker(const QStringList& inputs, const QString& out)
 
 // What the engine does to a file at its core: read it, encrypt it with the
 // same handler and settings, and write it with its streams untouched.
-double RunLibqpdf(const QStringList& inputs, const QString& out)
+double RunLibqpdf(const QStringList& inputs, const QString& out, int level)
 {
     QElapsedTimer clock;
     clock.start();
@@ -139,15 +146,19 @@ double RunLibqpdf(const QStringList& inputs, const QString& out)
         QPDFWriter writer(pdf, QFile::encodeName(target).constData());
         writer.setDecodeLevel(qpdf_dl_none);
         writer.setCompressStreams(false);
-        writer.setR4EncryptionParametersInsecure(kUser, kOwner, false, true, false, false, false, false,
-                                                 qpdf_r3p_low, true, true);
+        if (level == kAes256)
+            writer.setR6EncryptionParameters(kUser, kOwner, false, true, false, false, false, false, qpdf_r3p_low,
+                                             true);
+        else
+            writer.setR4EncryptionParametersInsecure(kUser, kOwner, false, true, false, false, false, false,
+                                                     qpdf_r3p_low, true, true);
         writer.write();
     }
     return clock.nsecsElapsed() / 1e9;
 }
 
 // The engine calls of the worker alone: no page, no list, no log.
-double RunEngine(const QStringList& inputs, const QString& out)
+double RunEngine(const QStringList& inputs, const QString& out, int level)
 {
     QElapsedTimer clock;
     clock.start();
@@ -161,7 +172,8 @@ double RunEngine(const QStringList& inputs, const QString& out)
         engine.LoadFromFile(path, QString());
         for (int key = 0; key < 9; ++key)
             engine.SetInformation(key, QStringLiteral("x"));
-        engine.Encrypt(theApp.m_strOwnerPassword, theApp.m_strUserPassword, 2, engine.EncodePermissions(1, 1, 0, 0, 0, 0, 0, 0));
+        engine.Encrypt(theApp.m_strOwnerPassword, theApp.m_strUserPassword, level,
+                       engine.EncodePermissions(1, 1, 0, 0, 0, 0, 0, 0));
         engine.SaveToFile(out + QStringLiteral("/eng%1.pdf").arg(index++));
     }
     return clock.nsecsElapsed() / 1e9;
@@ -184,10 +196,24 @@ double RunCommand(const QStringList& inputs, const QString& out)
     return clock.nsecsElapsed() / 1e9;
 }
 
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+void EmptyFolders(const QStringList& folders)
+{
+    for (const QString& folder : folders)
+        for (const QString& name : QDir(folder).entryList(QDir::Files))
+            QFile::remove(folder + QLatin1Char('/') + name);
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
+    KeepHeapTopPad();
     const int count = argc > 1 ? std::atoi(argv[1]) : 300;
     QTemporaryDir root;
     qputenv("TMPDIR", QFile::encodeName(root.filePath(QStringLiteral("tmp"))));
@@ -201,7 +227,6 @@ int main(int argc, char* argv[])
     theApp.CreateLog();
     theApp.m_strOwnerPassword = QString::fromLatin1(kOwner);
     theApp.m_strUserPassword = QString::fromLatin1(kUser);
-    theApp.m_nEncryptionLevel = 2;
     theApp.m_bAllowPrinting = 1;
     theApp.m_bAllowCopying = 1;
 
@@ -215,26 +240,28 @@ int main(int argc, char* argv[])
         QDir().mkpath(outs.last());
     }
     // A warm-up pass fills the page cache; then the variants take turns and
-    // each keeps its best time, so a busy moment of the machine counts least.
-    RunLibqpdf(paths, outs[1]);
-    double worker = 1e9, engineOnly = 1e9, libqpdf = 1e9, command = 1e9;
-    for (int round = 0; round < 3; ++round) {
-        for (const QString& out : outs)
-            for (const QString& name : QDir(out).entryList(QDir::Files))
-                QFile::remove(out + QLatin1Char('/') + name);
-        worker = std::min(worker, RunWorker(paths, outs[0]));
-        engineOnly = std::min(engineOnly, RunEngine(paths, outs[1]));
-        libqpdf = std::min(libqpdf, RunLibqpdf(paths, outs[1]));
-        if (round == 0)
-            command = RunCommand(paths, outs[2]);
+    // each gives its median, so a busy moment of the machine counts least.
+    RunLibqpdf(paths, outs[1], kAes128);
+    bool complete = true;
+    for (const int level : {kAes128, kAes256}) {
+        std::vector<double> worker, engine, libqpdf;
+        for (int round = 0; round < 3; ++round) {
+            EmptyFolders(outs);
+            worker.push_back(RunWorker(paths, outs[0], level));
+            engine.push_back(RunEngine(paths, outs[1], level));
+            libqpdf.push_back(RunLibqpdf(paths, outs[1], level));
+        }
+        complete = complete && QDir(outs[0]).entryList(QDir::Files).size() == count;
+        const double w = Median(worker), e = Median(engine), q = Median(libqpdf);
+        std::printf("%s, median of 3:\n", level == kAes256 ? "256-bit AES (R6)" : "128-bit AES (R4)");
+        std::printf("  batch worker:        %7.2f s\n", w);
+        std::printf("  engine calls alone:  %7.2f s\n", e);
+        std::printf("  libqpdf baseline:    %7.2f s\n", q);
+        std::printf("  worker / engine:     %7.2f x\n", w / e);
+        std::printf("  engine / libqpdf:    %7.2f x\n", e / q);
     }
-    const int written = static_cast<int>(QDir(outs[0]).entryList(QDir::Files).size());
-
-    std::printf("batch worker:          %7.2f s  (%d outputs)\n", worker, written);
-    std::printf("engine calls alone:    %7.2f s\n", engineOnly);
-    std::printf("libqpdf baseline:      %7.2f s\n", libqpdf);
-    std::printf("qpdf --encrypt per file: %5.2f s\n", command);
-    std::printf("worker / libqpdf:      %7.2f x  (target <= 1.2)\n", worker / libqpdf);
-    std::printf("command / worker:      %7.2f x  (target > 1)\n", command / worker);
-    return written == count ? 0 : 1;
+    EmptyFolders(outs);
+    const double command = RunCommand(paths, outs[2]);
+    std::printf("qpdf --encrypt per file, 128-bit AES: %.2f s\n", command);
+    return complete ? 0 : 1;
 }

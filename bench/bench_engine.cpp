@@ -1,17 +1,22 @@
 // Protection speed and memory of the engine against a bare libqpdf
-// read-and-encrypt of the same files (decode level none, no recompression).
+// read-and-encrypt of the same files (decode level none, no recompression,
+// 256-bit AES), and for the large file against `openssl enc -aes-256-cbc`
+// over the same bytes: the floor that reading, encrypting and writing the
+// file costs.
 //
 //   bench_engine [small-file-count] [large-file-megabytes]
 //
-// Generates its inputs in a temporary folder, prints the times and their
-// ratio, and for the large file the peak memory of each side, measured in a
-// fresh process of its own.
+// Generates its inputs in a temporary folder under TMPDIR, and prints the
+// medians of several rounds, their ratios, and for the large file the peak
+// memory of each side, measured in a fresh process of its own.
+#include "ProcessHeap.h"
 #include "VarneloEngine.h"
 
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -198,32 +203,97 @@ struct ChildResult
     long peakKilobytes = 0;
 };
 
+// Runs a program and waits for it; its peak memory, or -1 when it failed.
+long SpawnAndWait(char* const* argv)
+{
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv, environ) != 0)
+        return -1;
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? usage.ru_maxrss : -1;
+}
+
+// A child's peak memory counts what its parent held when it was spawned, so
+// each program runs under a fresh small copy of this one ("--measure file
+// program...") that writes the program's own peak to file.
+int Measure(const char* resultFile, char* const* argv)
+{
+    const long peak = SpawnAndWait(argv);
+    if (FILE* result = std::fopen(resultFile, "w")) {
+        std::fprintf(result, "%ld\n", peak);
+        std::fclose(result);
+    }
+    return peak < 0 ? 1 : 0;
+}
+
+ChildResult RunProgram(const std::vector<std::string>& arguments, const std::string& output)
+{
+    fs::remove(output); // the engine never writes over a file
+    const std::string resultFile = output + ".peak";
+    std::vector<std::string> all{fs::read_symlink("/proc/self/exe").string(), "--measure", resultFile};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& argument : all)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    const auto start = Clock::now();
+    const bool ok = SpawnAndWait(argv.data()) >= 0;
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    long peak = -1;
+    if (FILE* result = std::fopen(resultFile.c_str(), "r")) {
+        if (std::fscanf(result, "%ld", &peak) != 1)
+            peak = -1;
+        std::fclose(result);
+    }
+    fs::remove(resultFile);
+    if (!ok || peak < 0) {
+        std::fprintf(stderr, "%s failed on the large file\n", arguments[0].c_str());
+        std::exit(1);
+    }
+    return {seconds, peak};
+}
+
 // Runs this program again as "--protect engine|qpdf input output", so the
 // peak memory is that of the protection alone.
 ChildResult RunChild(const char* side, const std::string& input, const std::string& output)
 {
-    fs::remove(output); // the engine never writes over a file
     const std::string self = fs::read_symlink("/proc/self/exe").string();
-    const char* argv[] = {self.c_str(), "--protect", side, input.c_str(), output.c_str(), nullptr};
-    const auto start = Clock::now();
-    pid_t pid = 0;
-    if (posix_spawn(&pid, self.c_str(), nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
-        std::exit(1);
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "%s failed on the large file\n", side);
+    return RunProgram({self, "--protect", side, input, output}, output);
+}
+
+ChildResult RunOpenssl(const std::string& input, const std::string& output)
+{
+    return RunProgram({"openssl", "enc", "-aes-256-cbc", "-pbkdf2", "-pass", "pass:owner-secret", "-in", input, "-out",
+                       output},
+                      output);
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+std::string ScratchFolder()
+{
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/bench_engine-XXXXXX";
+    if (!mkdtemp(pattern.data())) {
+        std::perror("mkdtemp");
         std::exit(1);
     }
-    return {seconds, usage.ru_maxrss};
+    return pattern;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    KeepHeapTopPad();
+    if (argc > 3 && std::string(argv[1]) == "--measure")
+        return Measure(argv[2], argv + 3);
     if (argc == 5 && std::string(argv[1]) == "--protect") {
         const bool engine = std::string(argv[2]) == "engine";
         return (engine ? ProtectWithEngine : ProtectWithQpdf)(argv[3], argv[4]) ? 0 : 1;
@@ -231,8 +301,7 @@ int main(int argc, char** argv)
     const int smallCount = argc > 1 ? std::atoi(argv[1]) : 300;
     const int largeMegabytes = argc > 2 ? std::atoi(argv[2]) : 300;
 
-    char pattern[] = "/tmp/bench_engine-XXXXXX";
-    const fs::path root = mkdtemp(pattern);
+    const fs::path root = ScratchFolder();
     fs::create_directories(root / "small");
 
     std::vector<std::string> inputs;
@@ -240,17 +309,20 @@ int main(int argc, char** argv)
         inputs.push_back((root / "small" / ("file" + std::to_string(i) + ".pdf")).string());
         MakeSmallPdf(inputs.back(), i);
     }
-    // Warm the page cache and the libraries, then take the best of five rounds.
+    // Warm the page cache and the libraries, then the two sides take turns.
     SecondsFor(ProtectWithQpdf, inputs, root / "out-qpdf");
     SecondsFor(ProtectWithEngine, inputs, root / "out-engine");
-    double engineBest = 1e9;
-    double qpdfBest = 1e9;
+    std::vector<double> engineTimes;
+    std::vector<double> qpdfTimes;
     for (int round = 0; round < 5; ++round) {
-        qpdfBest = std::min(qpdfBest, SecondsFor(ProtectWithQpdf, inputs, root / "out-qpdf"));
-        engineBest = std::min(engineBest, SecondsFor(ProtectWithEngine, inputs, root / "out-engine"));
+        qpdfTimes.push_back(SecondsFor(ProtectWithQpdf, inputs, root / "out-qpdf"));
+        engineTimes.push_back(SecondsFor(ProtectWithEngine, inputs, root / "out-engine"));
     }
-    std::printf("%d small files: engine %.3f s, libqpdf %.3f s, ratio %.3f\n", smallCount, engineBest, qpdfBest,
-                engineBest / qpdfBest);
+    const double engineSmall = Median(engineTimes);
+    const double qpdfSmall = Median(qpdfTimes);
+    std::printf("%d small files, 256-bit AES, median of 5: engine %.3f s (%.2f ms a file), libqpdf %.3f s, "
+                "ratio %.3f\n",
+                smallCount, engineSmall, 1000 * engineSmall / smallCount, qpdfSmall, engineSmall / qpdfSmall);
 
     if (largeMegabytes > 0) {
         fs::create_directories(root / "out-engine");
@@ -260,19 +332,28 @@ int main(int argc, char** argv)
         const double size = static_cast<double>(fs::file_size(large)) / (1024.0 * 1024.0);
         const std::string qpdfOut = (root / "out-qpdf" / "large.pdf").string();
         const std::string engineOut = (root / "out-engine" / "large.pdf").string();
+        const std::string opensslOut = (root / "out-engine" / "large.enc").string();
         RunChild("qpdf", large, qpdfOut); // warms the page cache
-        ChildResult qpdf{1e9, 0};
-        ChildResult engine{1e9, 0};
-        for (int round = 0; round < 2; ++round) {
+        std::vector<double> qpdf, engine, openssl;
+        long qpdfPeak = 0, enginePeak = 0, opensslPeak = 0;
+        for (int round = 0; round < 3; ++round) {
             const ChildResult q = RunChild("qpdf", large, qpdfOut);
             const ChildResult e = RunChild("engine", large, engineOut);
-            qpdf = {std::min(qpdf.seconds, q.seconds), std::max(qpdf.peakKilobytes, q.peakKilobytes)};
-            engine = {std::min(engine.seconds, e.seconds), std::max(engine.peakKilobytes, e.peakKilobytes)};
+            const ChildResult o = RunOpenssl(large, opensslOut);
+            qpdf.push_back(q.seconds);
+            engine.push_back(e.seconds);
+            openssl.push_back(o.seconds);
+            qpdfPeak = std::max(qpdfPeak, q.peakKilobytes);
+            enginePeak = std::max(enginePeak, e.peakKilobytes);
+            opensslPeak = std::max(opensslPeak, o.peakKilobytes);
         }
-        std::printf("large file (%.0f MB): engine %.3f s, libqpdf %.3f s, ratio %.3f; peak memory engine %.1f MB, "
-                    "libqpdf %.1f MB\n",
-                    size, engine.seconds, qpdf.seconds, engine.seconds / qpdf.seconds, engine.peakKilobytes / 1024.0,
-                    qpdf.peakKilobytes / 1024.0);
+        const double e = Median(engine), q = Median(qpdf), o = Median(openssl);
+        std::printf("large file (%.0f MB), median of 3: engine %.3f s, libqpdf %.3f s, openssl enc -aes-256-cbc "
+                    "%.3f s\n",
+                    size, e, q, o);
+        std::printf("  engine / libqpdf %.3f, engine / openssl %.3f; peak memory engine %.1f MB, libqpdf %.1f MB, "
+                    "openssl %.1f MB\n",
+                    e / q, e / o, enginePeak / 1024.0, qpdfPeak / 1024.0, opensslPeak / 1024.0);
     }
     fs::remove_all(root);
     return 0;
