@@ -113,7 +113,7 @@ AtomicOutputFile::AtomicOutputFile(const std::string& target, OutputAccess acces
     if (m_fd < 0)
         throw EngineError{ErrorCode::kCannotOpenOutput, errno};
     // Left untouched, so a small output costs only the pages it fills.
-    m_buffer = std::make_unique_for_overwrite<unsigned char[]>(kBufferSize);
+    m_buffer.reset(new unsigned char[kBufferSize]);
 }
 
 AtomicOutputFile::~AtomicOutputFile()

@@ -13,11 +13,20 @@
 
 namespace {
 
-constexpr qpdf_offset_t kWholeFileLimit = 8 * 1024 * 1024;
+// The fuzz build makes both small, so that its inputs of a few kilobytes
+// are read window by window too.
+#ifndef VARNELO_INPUT_WHOLE_LIMIT
+#define VARNELO_INPUT_WHOLE_LIMIT (8 * 1024 * 1024)
+#endif
+#ifndef VARNELO_INPUT_WINDOW
 // libqpdf reads stream data 10 KB at a time: a window that stays in the
 // cache between the system's copy and libqpdf's measured faster than a
 // mebibyte.
-constexpr size_t kWindowSize = 256 * 1024;
+#define VARNELO_INPUT_WINDOW (256 * 1024)
+#endif
+
+constexpr qpdf_offset_t kWholeFileLimit = VARNELO_INPUT_WHOLE_LIMIT;
+constexpr size_t kWindowSize = VARNELO_INPUT_WINDOW;
 
 FileIdentity IdentityOf(const struct stat& info)
 {
@@ -64,7 +73,7 @@ FileInput::FileInput(const std::string& path)
     m_size = info.st_size;
     const bool whole = m_size <= kWholeFileLimit;
     m_capacity = whole ? std::max<size_t>(static_cast<size_t>(m_size), 1) : kWindowSize;
-    m_window = std::make_unique_for_overwrite<char[]>(m_capacity);
+    m_window.reset(new char[m_capacity]); // left untouched until read into
     try {
         if (whole)
             Load(0);
