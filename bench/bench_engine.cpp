@@ -4,11 +4,13 @@
 // over the same bytes: the floor that reading, encrypting and writing the
 // file costs.
 //
-//   bench_engine [small-file-count] [large-file-megabytes]
+//   bench_engine [small-file-count] [large-file-megabytes] [page-count]
 //
 // Generates its inputs in a temporary folder under TMPDIR, and prints the
-// medians of several rounds, their ratios, and for the large file the peak
-// memory of each side, measured in a fresh process of its own.
+// medians of several rounds, their ratios, and the peak memory of each side,
+// measured in a fresh process of its own: for the large file, for a file of
+// many pages, and for a third of the small files against all of them, which
+// shows whether memory grows from file to file.
 #include "ProcessHeap.h"
 #include "VarneloEngine.h"
 
@@ -127,6 +129,28 @@ void MakeImagePdf(const std::string& path, int megabytes)
     QPDFWriter writer(pdf, path.c_str());
     writer.setCompressStreams(false);
     writer.setDecodeLevel(qpdf_dl_none);
+    writer.write();
+}
+
+// Pages that share one content stream and one font: a document of many
+// objects and little data.
+void MakeManyPagesPdf(const std::string& path, int pageCount)
+{
+    QPDF pdf;
+    pdf.emptyPDF();
+    QPDFObjectHandle font = pdf.makeIndirectObject(
+        QPDFObjectHandle::parse("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"));
+    QPDFObjectHandle content = QPDFObjectHandle::newStream(&pdf, "BT /F1 11 Tf 72 720 Td (A page) Tj ET");
+    QPDFPageDocumentHelper pages(pdf);
+    for (int p = 0; p < pageCount; ++p) {
+        QPDFObjectHandle page = pdf.makeIndirectObject(QPDFObjectHandle::parse(
+            "<< /Type /Page /MediaBox [0 0 612 792] /Resources << /Font << >> >> >>"));
+        page.getKey("/Resources").getKey("/Font").replaceKey("/F1", font);
+        page.replaceKey("/Contents", content);
+        pages.addPage(QPDFPageObjectHelper(page), false);
+    }
+    AddInfo(pdf, 0);
+    QPDFWriter writer(pdf, path.c_str());
     writer.write();
 }
 
@@ -263,6 +287,19 @@ ChildResult RunChild(const char* side, const std::string& input, const std::stri
     return RunProgram({self, "--protect", side, input, output}, output);
 }
 
+// The engine on the first count small files, one after another in one process.
+ChildResult RunSmallFiles(const std::vector<std::string>& inputs, int count, const fs::path& outputs)
+{
+    fs::remove_all(outputs);
+    fs::create_directories(outputs);
+    std::vector<std::string> arguments{fs::read_symlink("/proc/self/exe").string(), "--protect", "engine"};
+    for (int i = 0; i < count; ++i) {
+        arguments.push_back(inputs[static_cast<size_t>(i)]);
+        arguments.push_back((outputs / ("out" + std::to_string(i) + ".pdf")).string());
+    }
+    return RunProgram(arguments, (outputs / "memory").string());
+}
+
 ChildResult RunOpenssl(const std::string& input, const std::string& output)
 {
     return RunProgram({"openssl", "enc", "-aes-256-cbc", "-pbkdf2", "-pass", "pass:owner-secret", "-in", input, "-out",
@@ -294,12 +331,18 @@ int main(int argc, char** argv)
     KeepHeapTopPad();
     if (argc > 3 && std::string(argv[1]) == "--measure")
         return Measure(argv[2], argv + 3);
-    if (argc == 5 && std::string(argv[1]) == "--protect") {
-        const bool engine = std::string(argv[2]) == "engine";
-        return (engine ? ProtectWithEngine : ProtectWithQpdf)(argv[3], argv[4]) ? 0 : 1;
+    // --protect engine|qpdf input output [input output]...
+    if (argc >= 5 && argc % 2 == 1 && std::string(argv[1]) == "--protect") {
+        const Protector protect = std::string(argv[2]) == "engine" ? ProtectWithEngine : ProtectWithQpdf;
+        for (int i = 3; i < argc; i += 2) {
+            if (!protect(argv[i], argv[i + 1]))
+                return 1;
+        }
+        return 0;
     }
     const int smallCount = argc > 1 ? std::atoi(argv[1]) : 300;
     const int largeMegabytes = argc > 2 ? std::atoi(argv[2]) : 300;
+    const int pageCount = argc > 3 ? std::atoi(argv[3]) : 100000;
 
     const fs::path root = ScratchFolder();
     fs::create_directories(root / "small");
@@ -323,6 +366,20 @@ int main(int argc, char** argv)
     std::printf("%d small files, 256-bit AES, median of 5: engine %.3f s (%.2f ms a file), libqpdf %.3f s, "
                 "ratio %.3f\n",
                 smallCount, engineSmall, 1000 * engineSmall / smallCount, qpdfSmall, engineSmall / qpdfSmall);
+    const ChildResult third = RunSmallFiles(inputs, smallCount / 3, root / "out-engine");
+    const ChildResult all = RunSmallFiles(inputs, smallCount, root / "out-engine");
+    std::printf("  engine peak memory over %d of them %.1f MB, over all %d %.1f MB\n", smallCount / 3,
+                third.peakKilobytes / 1024.0, smallCount, all.peakKilobytes / 1024.0);
+
+    if (pageCount > 0) {
+        const std::string many = (root / "pages.pdf").string();
+        MakeManyPagesPdf(many, pageCount);
+        const ChildResult q = RunChild("qpdf", many, (root / "out-qpdf" / "pages.pdf").string());
+        const ChildResult e = RunChild("engine", many, (root / "out-engine" / "pages.pdf").string());
+        std::printf("%d pages (%.1f MB): engine %.3f s, libqpdf %.3f s; peak memory engine %.1f MB, libqpdf %.1f MB\n",
+                    pageCount, static_cast<double>(fs::file_size(many)) / (1024.0 * 1024.0), e.seconds, q.seconds,
+                    e.peakKilobytes / 1024.0, q.peakKilobytes / 1024.0);
+    }
 
     if (largeMegabytes > 0) {
         fs::create_directories(root / "out-engine");
