@@ -1,7 +1,8 @@
 // Times the file list page's folder search on a tree of 100,000 entries that
 // holds 10,000 small PDF files: the cost per listed file at 1,000 and at 10,000
-// files, `find` over the same tree for scale, and the longest stall of the
-// user-interface thread while the search runs.
+// files, beside the engine's cost of loading each of those files and `find`
+// over the same tree for scale, and the longest stall of the user-interface
+// thread while the search runs.
 #include "CFileListCtrl.h"
 #include "CMultipleFilesDlg.h"
 #include "CPDFEngine.h"
@@ -9,6 +10,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -138,25 +140,32 @@ double TimeFind(const QString& root, int* found)
     return seconds;
 }
 
-// The engine's own share: one engine object and one load per file, as the list does.
-double TimeEngineLoads(const QString& folder, int files)
+// The engine's own share of a listed file: one engine object and one load for
+// each PDF file under folder, as the list does for every file it tries.
+double EngineLoadSecondsPerFile(const QString& folder)
 {
+    QStringList files;
+    QDirIterator found(folder, {QStringLiteral("*.pdf")}, QDir::Files, QDirIterator::Subdirectories);
+    while (found.hasNext())
+        files << found.next();
     QElapsedTimer clock;
     clock.start();
-    for (int i = 0; i < files; ++i) {
+    for (const QString& file : files) {
         CPDFEngine engine;
-        engine.LoadFromFile(QStringLiteral("%1/doc%2.pdf").arg(folder).arg(i % kPdfsPerLeaf), QString());
+        engine.LoadFromFile(file, QString());
     }
-    return clock.nsecsElapsed() / 1e9;
+    return files.isEmpty() ? 0.0 : clock.nsecsElapsed() / 1e9 / double(files.size());
 }
 
-void Report(const char* label, const SearchResult& r)
+void Report(const char* label, const SearchResult& r, double loadSeconds)
 {
-    std::printf("%s: %d files listed in %.2f s, %.1f us per listed file\n", label, r.rows, r.seconds,
-                r.rows ? r.seconds * 1e6 / r.rows : 0.0);
+    const double perFile = r.rows ? r.seconds / r.rows : 0.0;
+    std::printf("%s: %d files listed in %.2f s, %.1f us per listed file\n", label, r.rows, r.seconds, perFile * 1e6);
     if (r.rows >= 1000)
         std::printf("  first 1,000 rows: %.1f us per file; last 1,000 rows: %.1f us per file\n",
                     r.firstThousandSeconds * 1e3, r.lastThousandSeconds * 1e3);
+    std::printf("  engine load of the same files (object, load, release): %.1f us per file\n", loadSeconds * 1e6);
+    std::printf("  cost per listed file / load cost: %.2fx\n", loadSeconds > 0 ? perFile / loadSeconds : 0.0);
     std::printf("  longest stall of the user-interface thread: %lld ms\n", static_cast<long long>(r.maxStallMs));
 }
 
@@ -188,15 +197,14 @@ int main(int argc, char* argv[])
     std::printf("find over the whole tree: %d matches in %.3f s (%.2f us per match)\n", found, findAll,
                 findAll * 1e6 / std::max(found, 1));
 
-    const double engine = TimeEngineLoads(root + QStringLiteral("/t0/l0"), 1000);
-    std::printf("engine alone (object, load, release) for 1,000 files: %.2f s, %.1f us per file\n", engine,
-                engine * 1e3);
-
     // Five top folders hold 1,000 PDF files.
     QDir(root).mkpath(QStringLiteral("part"));
     for (int top = 0; top < 5; ++top)
         QDir().rename(QStringLiteral("%1/t%2").arg(root).arg(top), QStringLiteral("%1/part/t%2").arg(root).arg(top));
-    Report("search of 1,000 PDF files", Search(desktop, root + QStringLiteral("/part")));
-    Report("search of 10,000 PDF files", Search(desktop, root));
+    for (const auto& [label, folder] : {std::pair{"search of 1,000 PDF files", root + QStringLiteral("/part")},
+                                        std::pair{"search of 10,000 PDF files", root}}) {
+        const double load = EngineLoadSecondsPerFile(folder);
+        Report(label, Search(desktop, folder), load);
+    }
     return 0;
 }

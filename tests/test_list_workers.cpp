@@ -518,3 +518,134 @@ TEST_F(ListWorkers, SearchKeepsTheRowBeforeEachNewFileInView)
     EXPECT_TRUE(list->viewport()->rect().contains(list->visualRect(list->model()->index(38, 0))));
     EXPECT_FALSE(list->viewport()->rect().contains(list->visualRect(list->model()->index(39, 0))));
 }
+
+namespace {
+
+QStringList PathsOf(const CFileListCtrl* list)
+{
+    QStringList paths;
+    for (int i = 0; i < list->GetItemCount(); ++i)
+        paths << list->GetPath(i);
+    return paths;
+}
+
+// The log entries of the files listed, in the order of their rows, and the empty end of the log.
+QStringList ListedEntries(const QStringList& paths)
+{
+    QStringList entries;
+    for (const QString& path : paths)
+        entries << QStringLiteral("PDF file: ") + path;
+    return entries << QString();
+}
+
+} // namespace
+
+TEST_F(ListWorkers, SearchSkipsAListedFileUnderEverySpellingThatLeadsToIt)
+{
+    const QString folder = SandboxPath(QStringLiteral("files/case"));
+    const QString listed = Pdf(QStringLiteral("case/report.pdf"));
+    const QString otherFile = Pdf(QStringLiteral("case/REPORT.pdf"));
+    const QString first = Pdf(QStringLiteral("case/sub/a.pdf"));
+    // Spellings that differ only in case and lead to the same file, as a file system that ignores case gives them.
+    const QString sameAsListed = folder + QStringLiteral("/rePort.pdf");
+    const QString sameAsFirst = folder + QStringLiteral("/sub/A.pdf");
+    ASSERT_EQ(::link(QFile::encodeName(listed).constData(), QFile::encodeName(sameAsListed).constData()), 0);
+    ASSERT_EQ(::link(QFile::encodeName(first).constData(), QFile::encodeName(sameAsFirst).constData()), 0);
+    RunAdd({listed});
+
+    RunSearch(folder);
+
+    // Whichever of a.pdf and A.pdf the search meets first is listed, and the other is its duplicate.
+    const QStringList paths = PathsOf(page.m_listFiles);
+    ASSERT_EQ(paths.size(), 3);
+    EXPECT_EQ(paths[0], listed);
+    EXPECT_TRUE(paths.contains(otherFile));
+    EXPECT_EQ(paths.count(first) + paths.count(sameAsFirst), 1);
+}
+
+TEST_F(ListWorkers, FilesFoundBeforeAMessageAreListedWhenItShows)
+{
+    const QString folder = SandboxPath(QStringLiteral("files/mixed"));
+    const QString plain = Pdf(QStringLiteral("mixed/p0.pdf"));
+    for (int i = 1; i < 40; ++i)
+        ASSERT_TRUE(QFile::copy(plain, folder + QStringLiteral("/p%1.pdf").arg(i)));
+    const int damagedFiles = 3;
+    for (int i = 0; i < damagedFiles; ++i)
+        MakeDamagedPdf(folder + QStringLiteral("/damaged%1.pdf").arg(i));
+    struct Seen
+    {
+        QStringList paths;
+        QStringList entries;
+    };
+    std::vector<Seen> atMessages;
+    TestDesktop().Answer(IDOK);
+    for (int i = 0; i < damagedFiles; ++i)
+        TestDesktop().AnswerWith([&](const DesktopCall&, bool&) {
+            atMessages.push_back({PathsOf(page.m_listFiles), Entries()});
+            return IDOK;
+        });
+
+    RunSearch(folder);
+
+    ASSERT_EQ(atMessages.size(), size_t(damagedFiles));
+    int listedBeforeMessages = 0;
+    for (const Seen& seen : atMessages) {
+        EXPECT_EQ(seen.entries, ListedEntries(seen.paths));
+        listedBeforeMessages += int(seen.paths.size());
+    }
+    ASSERT_GT(listedBeforeMessages, 0) << "no message came after a listed file";
+    EXPECT_EQ(PathsOf(page.m_listFiles).mid(0, atMessages.back().paths.size()), atMessages.back().paths);
+    EXPECT_EQ(page.m_listFiles->GetItemCount(), 40);
+}
+
+TEST_F(ListWorkers, StopMidSearchKeepsEveryFileFoundSoFar)
+{
+    const QString folder = SandboxPath(QStringLiteral("files/many"));
+    const QString plain = Pdf(QStringLiteral("many/f0.pdf"));
+    const int files = 1000;
+    for (int i = 1; i < files; ++i)
+        ASSERT_TRUE(QFile::copy(plain, folder + QStringLiteral("/f%1.pdf").arg(i)));
+    TestDesktop().AnswerFolder(folder);
+    page.OnBnClickedSearchFiles();
+    ASSERT_TRUE(WaitFor([this] { return page.m_listFiles->GetItemCount() >= 2; }));
+    TestDesktop().Answer(IDYES);
+    page.OnBnClickedStop();
+    ASSERT_TRUE(WaitFor([] { return !theApp.HasWorker(); }));
+
+    const QStringList paths = PathsOf(page.m_listFiles);
+    EXPECT_LT(paths.size(), files);
+    const QString total = QStringLiteral("Total number of files: [%1]").arg(paths.size());
+    QStringList entries = ListedEntries(paths);
+    entries.insert(entries.size() - 1, total);
+    EXPECT_EQ(Entries(), entries);
+    ExpectIdle(total, QStringLiteral("Click next to continue the process."));
+}
+
+TEST_F(ListWorkers, RowsCannotBeRemovedWhileAStoppedRunFinishesItsFile)
+{
+    const QString folder = SandboxPath(QStringLiteral("files/stop"));
+    for (const char* name : {"a.pdf", "b.pdf", "c.pdf"})
+        Pdf(QStringLiteral("stop/") + QLatin1String(name));
+    const QString locked =
+        Protected(QStringLiteral("stop/locked.pdf"), QStringLiteral("user"), QStringLiteral("owner"));
+    QStringList pathsAtStop;
+    TestDesktop().Answer(IDOK);
+    // Stop is confirmed while the protected file's question is open; the run still owns the list.
+    TestDesktop().AnswerWith([&](const DesktopCall&, bool&) {
+        pathsAtStop = PathsOf(page.m_listFiles);
+        page.OnBnClickedStop();
+        page.m_listFiles->selectAll();
+        page.OnBnClickedRemove();
+        page.OnBnClickedRemoveAll();
+        return IDCANCEL;
+    });
+    TestDesktop().Answer(IDYES);
+
+    RunSearch(folder);
+
+    EXPECT_EQ(PathsOf(page.m_listFiles), pathsAtStop);
+    const QString refusal = QStringLiteral("Please stop the running process to remove file(s) from the list.");
+    EXPECT_EQ(BoxesAfterNotice(), (QStringList{locked + kProtectedQuestion,
+                                               QStringLiteral("Do you want to stop the running process."), refusal,
+                                               refusal}));
+}

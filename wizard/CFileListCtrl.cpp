@@ -3,35 +3,12 @@
 #include "CPelbrookProjApp.h"
 
 #include <QAbstractTableModel>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QHeaderView>
 #include <QIcon>
-#include <QMultiHash>
 #include <algorithm>
-#include <filesystem>
 #include <vector>
 
 const QString CFileListCtrl::kPasswordMask = QStringLiteral("********");
-
-namespace {
-
-// Absolute, with doubled separators, "." and ".." folded away: the form in
-// which two spellings of one path compare equal.
-QString CleanPath(const QString& path)
-{
-    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-}
-
-bool SameFileOnDisk(const QString& first, const QString& second)
-{
-    std::error_code error;
-    return std::filesystem::equivalent(QFile::encodeName(first).toStdString(), QFile::encodeName(second).toStdString(),
-                                       error);
-}
-
-} // namespace
 
 class CFileListModel final : public QAbstractTableModel
 {
@@ -81,34 +58,21 @@ public:
     }
 
     const Row& At(int row) const { return m_rows[size_t(row)]; }
-    // Paths that differ only in letter case are rare, so the disk is asked
-    // about them alone and a long list stays cheap to test.
-    bool Contains(const QString& path) const
-    {
-        const QString clean = CleanPath(path);
-        const QString folded = clean.toCaseFolded();
-        if (m_cleanPaths.contains(folded, clean))
-            return true;
-        const auto [first, last] = m_cleanPaths.equal_range(folded);
-        return std::any_of(first, last, [&clean](const QString& listed) { return SameFileOnDisk(listed, clean); });
-    }
+    const CListedPaths& Paths() const { return m_paths; }
 
     void Append(const QString& path, const QString& password)
     {
         const int row = int(m_rows.size());
         beginInsertRows({}, row, row);
-        m_rows.push_back({path, password, CleanPath(path)});
-        m_cleanPaths.insert(m_rows.back().cleanPath.toCaseFolded(), m_rows.back().cleanPath);
+        m_rows.push_back({path, password, m_paths.Insert(path)});
         endInsertRows();
     }
 
     void Remove(int first, int last)
     {
         beginRemoveRows({}, first, last);
-        for (int row = first; row <= last; ++row) {
-            const QString& clean = m_rows[size_t(row)].cleanPath;
-            m_cleanPaths.erase(m_cleanPaths.constFind(clean.toCaseFolded(), clean));
-        }
+        for (int row = first; row <= last; ++row)
+            m_paths.Erase(m_rows[size_t(row)].cleanPath);
         m_rows.erase(m_rows.begin() + first, m_rows.begin() + last + 1);
         endRemoveRows();
     }
@@ -117,15 +81,14 @@ public:
     {
         beginResetModel();
         m_rows.clear();
-        m_cleanPaths.clear();
+        m_paths.Clear();
         endResetModel();
     }
 
 private:
     QIcon m_icon;
     std::vector<Row> m_rows;
-    // Each row's clean path, found by its case-folded form.
-    QMultiHash<QString, QString> m_cleanPaths;
+    CListedPaths m_paths;
 };
 
 CFileListCtrl::CFileListCtrl(QWidget* parent) : QTableView(parent), m_model(new CFileListModel(this))
@@ -185,7 +148,12 @@ void CFileListCtrl::AppendRow(const QString& path, const QString& password)
 
 bool CFileListCtrl::Contains(const QString& path) const
 {
-    return m_model->Contains(path);
+    return m_model->Paths().Contains(path);
+}
+
+const CListedPaths& CFileListCtrl::Paths() const
+{
+    return m_model->Paths();
 }
 
 bool CFileListCtrl::HasSelection() const
@@ -224,5 +192,7 @@ void CFileListCtrl::DeferRepaint()
 
 void CFileListCtrl::EnsureVisible(int row)
 {
+    // Rows appended in the same step have not yet reached the scroll bar's range.
+    executeDelayedItemsLayout();
     scrollTo(m_model->index(row, 0), QAbstractItemView::EnsureVisible);
 }

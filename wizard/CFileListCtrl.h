@@ -5,6 +5,8 @@
 // thread only.
 #pragma once
 
+#include "CListedPaths.h"
+
 #include <QTableView>
 #include <QTimer>
 
@@ -23,10 +25,9 @@ public:
     QString GetPath(int row) const;
     QString GetPassword(int row) const;
     void AppendRow(const QString& path, const QString& password);
-    // Whether a row names the same file: the same path once both are made
-    // absolute and clean, or a path differing only in letter case that leads
-    // to the very same file (as on a file system that ignores case).
+    // Whether a row names the same file as path (see CListedPaths).
     bool Contains(const QString& path) const;
+    const CListedPaths& Paths() const;
 
     bool HasSelection() const;
     // Deletes every selected row; the others keep their order.

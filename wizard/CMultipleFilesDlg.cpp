@@ -114,10 +114,8 @@ void CMultipleFilesDlg::OnBnClickedSearchFiles()
 
 void CMultipleFilesDlg::OnBnClickedRemove()
 {
-    if (theApp.IsRunning()) {
-        Message(QStringLiteral("Please stop the running process to remove file(s) from the list."));
+    if (RefuseWhileWorking(QStringLiteral("Please stop the running process to remove file(s) from the list.")))
         return;
-    }
     if (m_listFiles->GetItemCount() == 0) {
         Message(QStringLiteral("No file(s) is present in the list to remove."));
         return;
@@ -140,10 +138,8 @@ void CMultipleFilesDlg::OnBnClickedRemove()
 
 void CMultipleFilesDlg::OnBnClickedRemoveAll()
 {
-    if (theApp.IsRunning()) {
-        Message(QStringLiteral("Please stop the running process to remove file(s) from the list."));
+    if (RefuseWhileWorking(QStringLiteral("Please stop the running process to remove file(s) from the list.")))
         return;
-    }
     if (m_listFiles->GetItemCount() == 0) {
         Message(QStringLiteral("No file is present in the list to remove"));
         return;

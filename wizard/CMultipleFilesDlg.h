@@ -3,6 +3,7 @@
 // ends a running worker, Next goes on to the security settings.
 #pragma once
 
+#include "CListFeed.h"
 #include "CWizardPage.h"
 
 #include <QString>
@@ -42,14 +43,17 @@ public:
     CFileListCtrl* m_listFiles = nullptr;
     // "Do not show again" on the protected-file question: protected files are skipped silently.
     int m_bSkipProtectedFiles = 0;
+    // The rows the running list worker has found, on their way to m_listFiles.
+    CListFeed m_rowFeed;
 
 protected:
     void OnInitDialog() override;
 
 private:
     using FolderId = std::pair<unsigned long long, unsigned long long>;
-    void SearchTree(const QString& folder, const QString& extension, std::set<FolderId>& searched);
-    // Refuses a start while a list worker runs or is about to.
+    void SearchTree(const QString& folder, const QByteArray& extension, std::set<FolderId>& searched);
+    // Refuses while a list worker runs, is about to, or is still finishing its
+    // file after a Stop: until it has ended, the rows are its alone.
     bool RefuseWhileWorking(const QString& text);
 
     QPushButton* m_btnAddFiles = nullptr;

@@ -30,9 +30,19 @@ QString FoldDoubledSeparators(QString path)
     return path;
 }
 
-QString JoinPath(const QString& folder, const QString& name)
+QString JoinPath(const QString& folder, QByteArrayView name)
 {
-    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
+    const QString text = QFile::decodeName(name.toByteArray());
+    return folder.endsWith(QLatin1Char('/')) ? folder + text : folder + QLatin1Char('/') + text;
+}
+
+// Compared as the bytes the system gave: most entries of a tree are no PDF
+// files, and they need not become text at all.
+bool HasExtension(QByteArrayView name, const QByteArray& extension)
+{
+    const qsizetype dot = name.lastIndexOf('.');
+    return dot >= 0 &&
+           qstrnicmp(name.data() + dot + 1, name.size() - dot - 1, extension.constData(), extension.size()) == 0;
 }
 
 void ShowFinalTexts(CMultipleFilesDlg* page)
@@ -84,6 +94,7 @@ unsigned AddFilesThreadProc(CMultipleFilesDlg* page)
             page->m_progress->setValue(0);
         });
         page->m_bSkipProtectedFiles = 0;
+        page->m_rowFeed.Start(page->m_listFiles);
         int index = 0;
         for (const QString& name : names) {
             if (!theApp.IsRunning())
@@ -94,6 +105,7 @@ unsigned AddFilesThreadProc(CMultipleFilesDlg* page)
                 if (!QFileInfo::exists(path))
                     continue;
                 page->AddFileToList(path);
+                page->m_rowFeed.Flush();
                 RunOnUiThread([page, index] { page->m_progress->setValue(index); });
             } else if (!duplicatesSilenced) {
                 bool checked = false;
@@ -102,6 +114,7 @@ unsigned AddFilesThreadProc(CMultipleFilesDlg* page)
                 duplicatesSilenced = answer == IDOK && checked;
             }
         }
+        page->m_rowFeed.Finish();
         RunOnUiThread([page, count] { page->m_progress->setValue(count); });
     }
     RunOnUiThread([page] {
@@ -141,10 +154,12 @@ unsigned SearchFolderThreadProc(CMultipleFilesDlg* page)
 void CMultipleFilesDlg::SearchFolder(const QString& folder, const QString& extension)
 {
     std::set<FolderId> searched;
-    SearchTree(folder, extension, searched);
+    m_rowFeed.Start(m_listFiles);
+    SearchTree(folder, QFile::encodeName(extension), searched);
+    m_rowFeed.Finish();
 }
 
-void CMultipleFilesDlg::SearchTree(const QString& folder, const QString& extension, std::set<FolderId>& searched)
+void CMultipleFilesDlg::SearchTree(const QString& folder, const QByteArray& extension, std::set<FolderId>& searched)
 {
     namespace fs = std::filesystem;
     // A folder met again through a link is not searched twice, so no link leads into a loop.
@@ -157,21 +172,22 @@ void CMultipleFilesDlg::SearchTree(const QString& folder, const QString& extensi
     fs::directory_iterator entries(fs::path(QFile::encodeName(folder).toStdString()), error);
     // An unreadable folder, or one that fails part way, ends its own search only.
     for (; !error && entries != fs::directory_iterator() && theApp.IsRunning(); entries.increment(error)) {
-        const QString name = QFile::decodeName(QByteArray::fromStdString(entries->path().filename().native()));
-        const QString full = JoinPath(folder, name);
+        m_rowFeed.FlushWhenDue();
+        const std::string& entry = entries->path().native();
+        const QByteArrayView name = QByteArrayView(entry).sliced(qsizetype(entry.rfind('/') + 1));
         std::error_code typeError;
         if (entries->is_directory(typeError)) {
-            SearchTree(full, extension, searched);
+            SearchTree(JoinPath(folder, name), extension, searched);
             continue;
         }
-        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-        if (dot < 0 || name.mid(dot + 1).compare(extension, Qt::CaseInsensitive) != 0)
+        if (!HasExtension(name, extension))
             continue;
-        const int before = RunOnUiThread([this] { return m_listFiles->GetItemCount(); });
-        if (IsNotInList(full) && QFileInfo::exists(full))
+        const QString full = JoinPath(folder, name);
+        const int before = m_rowFeed.RowCount();
+        if (!m_rowFeed.Contains(full) && QFileInfo::exists(full))
             AddFileToList(full);
         if (before > 0)
-            RunOnUiThread([this, before] { m_listFiles->EnsureVisible(before - 1); });
+            m_rowFeed.EnsureVisible(before - 1);
     }
 }
 
@@ -184,13 +200,15 @@ void CMultipleFilesDlg::AddFileToList(const QString& path)
 {
     CPDFEngine engine;
     if (engine.LoadFromFile(path, QString())) {
-        RunOnUiThread([this, &path] { m_listFiles->AppendRow(path, QString()); });
+        m_rowFeed.Append(path, QString());
         theApp.Log(QStringLiteral("PDF file: ") + path);
         return;
     }
     const int code = engine.LastErrorCode();
     if (code <= 0)
         return;
+    // A box may follow: the files found before this one are listed by then.
+    m_rowFeed.Flush();
     if (code != kEngineWrongPassword) {
         Message(path + QStringLiteral("\r\n") + theApp.GetErrorText(code));
         return;
@@ -214,7 +232,7 @@ void CMultipleFilesDlg::AddFileToList(const QString& path)
     }
     if (password.isEmpty())
         return;
-    RunOnUiThread([this, &path, &password] { m_listFiles->AppendRow(path, password); });
+    m_rowFeed.Append(path, password);
     theApp.Log(QStringLiteral("PDF file: ") + path);
     theApp.Log(QStringLiteral("PDF file Password: ") + CFileListCtrl::kPasswordMask);
 }
