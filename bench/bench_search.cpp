@@ -7,6 +7,7 @@
 #include "CMultipleFilesDlg.h"
 #include "CPDFEngine.h"
 #include "CPelbrookProjApp.h"
+#include "ProcessHeap.h"
 
 #include <QApplication>
 #include <QDir>
@@ -173,6 +174,7 @@ void Report(const char* label, const SearchResult& r, double loadSeconds)
 
 int main(int argc, char* argv[])
 {
+    KeepHeapTopPad();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir work(QDir::tempPath() + QStringLiteral("/bench-search-XXXXXX"));
