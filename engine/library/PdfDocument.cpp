@@ -6,9 +6,8 @@
 
 #include <qpdf/QPDFExc.hh>
 
-#include <cerrno>
-#include <cstdio>
 #include <set>
+#include <sys/stat.h>
 
 namespace {
 
