@@ -204,6 +204,22 @@ bool ProtectWithQpdf(const std::string& input, const std::string& output)
     }
 }
 
+// libqpdf's 256-bit key setup alone: four password hashes that every file
+// needs with keys and salts of its own, and the floor of a small file's time.
+double KeySetupSeconds(int count)
+{
+    QPDF pdf;
+    pdf.emptyPDF();
+    const auto start = Clock::now();
+    for (int i = 0; i < count; ++i) {
+        QPDFWriter writer(pdf);
+        writer.setOutputMemory();
+        writer.setR6EncryptionParameters("user-secret", "owner-secret", true, false, false, false, false, false,
+                                         qpdf_r3p_full, true);
+    }
+    return std::chrono::duration<double>(Clock::now() - start).count() / count;
+}
+
 using Protector = bool (*)(const std::string&, const std::string&);
 
 // Each round writes into an empty folder, as a batch into a new output folder does.
@@ -366,6 +382,7 @@ int main(int argc, char** argv)
     std::printf("%d small files, 256-bit AES, median of 5: engine %.3f s (%.2f ms a file), libqpdf %.3f s, "
                 "ratio %.3f\n",
                 smallCount, engineSmall, 1000 * engineSmall / smallCount, qpdfSmall, engineSmall / qpdfSmall);
+    std::printf("  libqpdf's 256-bit key setup alone: %.2f ms a file\n", 1000 * KeySetupSeconds(100));
     const ChildResult third = RunSmallFiles(inputs, smallCount / 3, root / "out-engine");
     const ChildResult all = RunSmallFiles(inputs, smallCount, root / "out-engine");
     std::printf("  engine peak memory over %d of them %.1f MB, over all %d %.1f MB\n", smallCount / 3,
