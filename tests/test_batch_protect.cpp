@@ -7,6 +7,7 @@
 #include "CPelbrookProjApp.h"
 #include "CPelbrookProjDlg.h"
 #include "CSecuritySettingsDlg.h"
+#include "CommitHook.h"
 #include "CommitPlanter.h"
 #include "ScriptedDesktop.h"
 #include "SmallDisk.h"
@@ -350,6 +351,26 @@ TEST_F(BatchRun, AFileThatAppearsAtTheOutputNameIsKeptAndTheNextFreeNameIsWritte
         EXPECT_EQ(file.readAll(), CommitPlanter::kContent) << path.toStdString();
     }
     EXPECT_EQ(QDir(Out()).entryList(QDir::Files).size(), 12);
+}
+
+TEST_F(BatchRun, AnInputCutShortWhileItsSaveRunsIsRefusedUnderItsOwnName)
+{
+    const QString plain = Plain(In(QStringLiteral("plain.pdf")), QStringLiteral("Plain"));
+    list.AppendRow(plain, QString());
+    SetBeforeOutputOpensHook([plain] {
+        QFile file(plain);
+        if (file.open(QIODevice::ReadWrite))
+            file.resize(file.size() / 2);
+    });
+    Run();
+    ResetCommitHook();
+
+    EXPECT_TRUE(LogText().contains(plain + QStringLiteral(" is processing.")));
+    EXPECT_TRUE(LogText().contains(QStringLiteral("\r\n") + plain + QStringLiteral("\r\n") + kDamagedText + QStringLiteral("\r\n")))
+        << LogText().toStdString();
+    EXPECT_FALSE(LogText().contains(Out(QStringLiteral("VARNELO_plain.pdf"))));
+    EXPECT_EQ(TestDesktop().Messages().back(), Completion(Out(), 0, 1));
+    EXPECT_TRUE(QDir(Out()).isEmpty());
 }
 
 TEST_F(BatchRun, ASaveToAFullDiskIsLoggedWithTheSystemsReason)

@@ -6,6 +6,7 @@
 #include "CPelbrookProjApp.h"
 #include "CPelbrookProjDlg.h"
 #include "CSecuritySettingsDlg.h"
+#include "CommitHook.h"
 #include "CommitPlanter.h"
 #include "ScriptedDesktop.h"
 #include "SmallDisk.h"
@@ -349,9 +350,18 @@ TEST_F(OutputPage, EachFailedStepIsReportedAndLeavesNoFile)
     MakePdf(notAFolder);
     const QString ownerOnly = SandboxPath(QStringLiteral("owner-only.pdf"));
     EncryptPdf(input, ownerOnly, QString(), QStringLiteral("old-owner"), 256);
-    struct Case { QString source; QString folder; QString owner; QString failedPath; };
+    struct Case { QString source; QString folder; QString owner; QString failedPath; std::function<void()> whileSaving; };
+    const QString cutShort = SandboxPath(QStringLiteral("cut-short.pdf"));
+    QFile::copy(input, cutShort);
     const Case cases[] = {
         {damaged, folder, QStringLiteral("owner"), damaged},
+        // The input changes once the save has begun: the report is about the input, not the output.
+        {cutShort, folder, QStringLiteral("owner"), cutShort,
+         [cutShort] {
+             QFile file(cutShort);
+             if (file.open(QIODevice::ReadWrite))
+                 file.resize(file.size() / 2);
+         }},
         // Loaded still encrypted (as when no work copy could be written): its information cannot be set.
         {ownerOnly, folder, QStringLiteral("owner"), ownerOnly},
         // RC4 passwords are Latin-1 text: these letters cannot be encrypted with.
@@ -368,7 +378,9 @@ TEST_F(OutputPage, EachFailedStepIsReportedAndLeavesNoFile)
         out.show();
         SetEdit(&out, "m_editOutputFolder", c.folder);
         const QString logBefore = LogText();
+        SetBeforeOutputOpensHook(c.whileSaving);
         ProtectAndWait(&out);
+        ResetCommitHook();
 
         ASSERT_EQ(TestDesktop().calls.size(), 1u);
         const QString shown = TestDesktop().calls[0].text;

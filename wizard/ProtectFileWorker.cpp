@@ -65,7 +65,7 @@ unsigned ProtectFileThreadProc(CPDFDestinationPathDlg* page)
                        SaveUnderFreeName(engine, page->m_strOutputFolder, QString(), page->m_strOutputName);
                    saved.code != 0) {
             // The engine writes the output whole or not at all.
-            ReportFailure(page, engine, saved.path, saved.code);
+            ReportFailure(page, engine, FailedFileOfSave(saved, page->m_strFileName), saved.code);
         } else {
             written = saved.path;
             const QString text = QStringLiteral("Pelbrook process completed. Output PDF file path: \r\n") + written;

@@ -175,7 +175,7 @@ FileOutcome ProtectLoaded(CPDFEngine& engine, const QString& folder, const Liste
     const SaveOutcome saved =
         SaveUnderFreeName(engine, folder, kOutputPrefix, CPDFMultipleFileDesPathDlg::GetFileNameFromPath(file.path));
     if (saved.code != 0) {
-        const QString report = FailureReport(engine, saved.path, saved.code);
+        const QString report = FailureReport(engine, FailedFileOfSave(saved, file.path), saved.code);
         theApp.Log(report);
         return {false, QFileInfo(folder).isDir() ? QString() : report};
     }

@@ -9,6 +9,7 @@
 namespace {
 
 constexpr int kEngineOutputExists = 402;
+constexpr int kEngineDamaged = 409;
 // A name taken at the moment of saving again and again is not chased for ever.
 constexpr int kSaveAttempts = 10;
 
@@ -54,6 +55,11 @@ SaveOutcome SaveUnderFreeName(CPDFEngine& engine, const QString& folder, const Q
             break;
     }
     return outcome;
+}
+
+QString FailedFileOfSave(const SaveOutcome& saved, const QString& input)
+{
+    return saved.code == kEngineDamaged ? input : saved.path;
 }
 
 int SetDocumentInformation(CPDFEngine& engine, const std::function<QString(int key)>& valueOf)

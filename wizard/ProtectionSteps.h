@@ -45,3 +45,7 @@ struct SaveOutcome
 // replaces a file, so when one appears at that name before the save commits,
 // the next free name is taken, a few times at most.
 SaveOutcome SaveUnderFreeName(CPDFEngine& engine, const QString& folder, const QString& prefix, const QString& name);
+
+// The file that a failed save is about: its input (named as the user knows
+// it) when that changed or went bad while the save read it, else the output.
+QString FailedFileOfSave(const SaveOutcome& saved, const QString& input);

@@ -12,6 +12,7 @@ namespace {
 
 std::mutex g_mutex;
 std::function<void(const std::string&)> g_hook;
+std::function<void()> g_outputHook;
 std::atomic<bool> g_unnamedRefused{false};
 
 bool FromEngine(const void* returnAddress)
@@ -33,6 +34,19 @@ void BeforeCommit(const void* returnAddress, const char* target)
         hook(target);
 }
 
+void BeforeOutputOpens(const void* returnAddress, int flags)
+{
+    if ((flags & O_ACCMODE) == O_RDONLY || !FromEngine(returnAddress))
+        return;
+    std::function<void()> hook;
+    {
+        std::lock_guard lock(g_mutex);
+        hook = g_outputHook;
+    }
+    if (hook)
+        hook();
+}
+
 template <typename Function>
 Function* Real(const char* name)
 {
@@ -52,6 +66,12 @@ void SetBeforeCommitHook(std::function<void(const std::string& targetPath)> hook
     g_hook = std::move(hook);
 }
 
+void SetBeforeOutputOpensHook(std::function<void()> hook)
+{
+    std::lock_guard lock(g_mutex);
+    g_outputHook = std::move(hook);
+}
+
 void SetUnnamedTemporaryFilesRefused(bool refused)
 {
     g_unnamedRefused = refused;
@@ -60,6 +80,7 @@ void SetUnnamedTemporaryFilesRefused(bool refused)
 void ResetCommitHook()
 {
     SetBeforeCommitHook(nullptr);
+    SetBeforeOutputOpensHook(nullptr);
     SetUnnamedTemporaryFilesRefused(false);
 }
 
@@ -95,6 +116,7 @@ int open(const char* path, int flags, ...)
         mode = va_arg(arguments, mode_t);
         va_end(arguments);
     }
+    BeforeOutputOpens(__builtin_return_address(0), flags);
     if ((flags & O_TMPFILE) == O_TMPFILE && g_unnamedRefused && FromEngine(__builtin_return_address(0))) {
         errno = EOPNOTSUPP;
         return -1;

@@ -1,4 +1,5 @@
-// A test's hand on the moment the engine gives a saved file its name.
+// A test's hand on the moments the engine starts a saved file and gives it
+// its name.
 //
 // A test program that links this defines the system calls with which the
 // engine names its output (linkat, renameat2, link) and opens files (open),
@@ -15,9 +16,13 @@
 // (a file it plants, a folder it removes) meets the commit that follows.
 void SetBeforeCommitHook(std::function<void(const std::string& targetPath)> hook);
 
+// Runs hook when the engine opens a file to write, before the first byte of a
+// save: what the hook does to the save's input meets the save itself.
+void SetBeforeOutputOpensHook(std::function<void()> hook);
+
 // While refused, the engine's unnamed temporary files (O_TMPFILE) fail as on a
 // file system without them, so the engine writes under a temporary name instead.
 void SetUnnamedTemporaryFilesRefused(bool refused);
 
-// No hook, unnamed files allowed.
+// No hooks, unnamed files allowed.
 void ResetCommitHook();
