@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QLibrary>
 #include <atomic>
+#include <memory>
 
 namespace {
 
@@ -45,8 +46,9 @@ struct CPDFEngine::Entries
 };
 
 CPDFEngine::CPDFEngine()
+    : m_entries(Bind())
 {
-    if (!Resolve()) {
+    if (!m_entries) {
         if (!g_loadFailureShown.test_and_set())
             theApp.MessageBox(nullptr, LoadFailureText(), kProductTitle, MB_ICONINFORMATION);
         return;
@@ -58,10 +60,6 @@ CPDFEngine::~CPDFEngine()
 {
     if (m_instance > 0)
         m_entries->ReleaseLibrary(m_instance);
-    delete m_entries;
-    // Left loaded on purpose: a batch makes one engine object per file, and
-    // reloading the library and libqpdf each time would cost more than the work.
-    delete m_library;
 }
 
 QString CPDFEngine::LoadFailureText()
@@ -69,23 +67,33 @@ QString CPDFEngine::LoadFailureText()
     return QStringLiteral("The PDF engine could not be loaded: lib%1.so").arg(QLatin1String(kLibraryName));
 }
 
-bool CPDFEngine::Resolve()
+// The library is loaded and its entries found once, by the first engine
+// object, and stay for the life of the process: a batch or a search makes
+// one engine object per file, and loading, unloading and looking up the
+// entries each time would cost a good part of the work.
+const CPDFEngine::Entries* CPDFEngine::Bind()
+{
+    static const std::unique_ptr<const Entries> entries = Resolve();
+    return entries.get();
+}
+
+std::unique_ptr<const CPDFEngine::Entries> CPDFEngine::Resolve()
 {
     const QString besideProgram = QDir(QCoreApplication::applicationDirPath())
                                       .filePath(QStringLiteral("lib%1.so").arg(QLatin1String(kLibraryName)));
-    m_library = new QLibrary(besideProgram);
-    if (!m_library->load()) {
-        m_library->setFileName(QLatin1String(kLibraryName));
-        if (!m_library->load())
-            return false;
+    QLibrary library(besideProgram);
+    if (!library.load()) {
+        library.setFileName(QLatin1String(kLibraryName));
+        if (!library.load())
+            return nullptr;
     }
-    m_entries = new Entries;
-    auto resolve = [this](auto& entry, const char* name) {
-        entry = reinterpret_cast<std::remove_reference_t<decltype(entry)>>(m_library->resolve(name));
+    auto entries = std::make_unique<Entries>();
+    auto resolve = [&library](auto& entry, const char* name) {
+        entry = reinterpret_cast<std::remove_reference_t<decltype(entry)>>(library.resolve(name));
         return entry != nullptr;
     };
-    Entries& e = *m_entries;
-    return resolve(e.CreateLibrary, "DPLCreateLibrary") && resolve(e.ReleaseLibrary, "DPLReleaseLibrary")
+    Entries& e = *entries;
+    const bool complete = resolve(e.CreateLibrary, "DPLCreateLibrary") && resolve(e.ReleaseLibrary, "DPLReleaseLibrary")
         && resolve(e.LastErrorCode, "DPLLastErrorCode")
         && resolve(e.LastSystemErrorCode, "DPLLastSystemErrorCode") && resolve(e.AnalyseFile, "DPLAnalyseFile")
         && resolve(e.GetAnalysisInfo, "DPLGetAnalysisInfo")
@@ -96,6 +104,8 @@ bool CPDFEngine::Resolve()
         && resolve(e.SetInformation, "DPLSetInformation")
         && resolve(e.EncodePermissions, "DPLEncodePermissions") && resolve(e.Encrypt, "DPLEncrypt")
         && resolve(e.SaveToFile, "DPLSaveToFile");
+    // QLibrary leaves the library loaded when it goes.
+    return complete ? std::move(entries) : nullptr;
 }
 
 int CPDFEngine::LastErrorCode()

@@ -1,12 +1,12 @@
 // One PDF engine instance for one operation on one thread. The library is
 // loaded by name (the executable's folder first, then the system's search
-// path); the destructor releases the engine instance on every way out.
+// path) when the first object is made; the destructor releases the engine
+// instance on every way out.
 #pragma once
 
 #include <QString>
 #include <array>
-
-class QLibrary;
+#include <memory>
 
 class CPDFEngine final
 {
@@ -44,9 +44,9 @@ public:
 
 private:
     struct Entries;
-    bool Resolve();
+    static const Entries* Bind();
+    static std::unique_ptr<const Entries> Resolve();
 
-    QLibrary* m_library = nullptr;
-    Entries* m_entries = nullptr;
+    const Entries* m_entries = nullptr;
     int m_instance = 0;
 };

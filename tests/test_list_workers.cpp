@@ -345,7 +345,7 @@ TEST_F(ListWorkers, CancelledPickersChangeNothingButTheAddCount)
 TEST_F(ListWorkers, SearchListsFilesWithThePdfExtensionAtEveryDepth)
 {
     const QString root = SandboxPath(QStringLiteral("tree"));
-    const QStringList listed{root + QStringLiteral("/x.pdf"), root + QStringLiteral("/d1/x.PDF"),
+    QStringList listed{root + QStringLiteral("/x.pdf"), root + QStringLiteral("/d1/x.PDF"),
                              root + QStringLiteral("/d1/d2/x.Pdf"), root + QStringLiteral("/a.b.pdf"),
                              root + QStringLiteral("/y.pdf/z.pdf"), root + QStringLiteral("/y.pdf/d3/d4/w.pdf")};
     const QStringList skipped{root + QStringLiteral("/x.pdf.bak"), root + QStringLiteral("/x.pdfa"),
@@ -359,6 +359,12 @@ TEST_F(ListWorkers, SearchListsFilesWithThePdfExtensionAtEveryDepth)
     QFile::link(root, root + QStringLiteral("/d1/d2/up"));
     ASSERT_EQ(::symlink("self.pdf", QFile::encodeName(root + QStringLiteral("/self.pdf")).constData()), 0);
     QFile::link(root + QStringLiteral("/gone"), root + QStringLiteral("/d1/gone.pdf"));
+    // A link to a folder outside the tree is searched like a folder.
+    const QString outside = SandboxPath(QStringLiteral("outside"));
+    QDir().mkpath(outside);
+    MakePdf(outside + QStringLiteral("/linked.pdf"));
+    QFile::link(outside, root + QStringLiteral("/d1/elsewhere"));
+    listed << root + QStringLiteral("/d1/elsewhere/linked.pdf");
 
     RunSearch(root);
 
@@ -376,13 +382,13 @@ TEST_F(ListWorkers, SearchListsFilesWithThePdfExtensionAtEveryDepth)
     QStringList entries;
     for (const QString& row : rows)
         entries << QStringLiteral("PDF file: ") + row;
-    entries << QStringLiteral("Total number of files: [6]") << QString();
+    entries << QStringLiteral("Total number of files: [7]") << QString();
     EXPECT_EQ(Entries(), entries);
-    ExpectIdle(QStringLiteral("Total number of files: [6]"), QStringLiteral("Click next to continue the process."));
+    ExpectIdle(QStringLiteral("Total number of files: [7]"), QStringLiteral("Click next to continue the process."));
 
     // A second search finds only files already listed and adds nothing, silently.
     RunSearch(root);
-    EXPECT_EQ(page.m_listFiles->GetItemCount(), 6);
+    EXPECT_EQ(page.m_listFiles->GetItemCount(), 7);
     EXPECT_EQ(BoxesAfterNotice(), QStringList());
 }
 

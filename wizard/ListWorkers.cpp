@@ -13,7 +13,8 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <filesystem>
+#include <dirent.h>
+#include <memory>
 #include <sys/stat.h>
 
 namespace {
@@ -43,6 +44,17 @@ bool HasExtension(QByteArrayView name, const QByteArray& extension)
     const qsizetype dot = name.lastIndexOf('.');
     return dot >= 0 &&
            qstrnicmp(name.data() + dot + 1, name.size() - dot - 1, extension.constData(), extension.size()) == 0;
+}
+
+// A folder, or a link to one: links are followed, as everywhere in the search.
+bool IsFolder(DIR* dir, const dirent& entry)
+{
+    if (entry.d_type == DT_DIR)
+        return true;
+    if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN)
+        return false;
+    struct stat info {};
+    return ::fstatat(::dirfd(dir), entry.d_name, &info, 0) == 0 && S_ISDIR(info.st_mode);
 }
 
 void ShowFinalTexts(CMultipleFilesDlg* page)
@@ -161,22 +173,27 @@ void CMultipleFilesDlg::SearchFolder(const QString& folder, const QString& exten
 
 void CMultipleFilesDlg::SearchTree(const QString& folder, const QByteArray& extension, std::set<FolderId>& searched)
 {
-    namespace fs = std::filesystem;
+    const QByteArray encoded = QFile::encodeName(folder);
     // A folder met again through a link is not searched twice, so no link leads into a loop.
     struct stat info {};
-    if (::stat(QFile::encodeName(folder).constData(), &info) != 0 ||
-        !searched.insert({info.st_dev, info.st_ino}).second)
+    if (::stat(encoded.constData(), &info) != 0 || !searched.insert({info.st_dev, info.st_ino}).second)
         return;
 
-    std::error_code error;
-    fs::directory_iterator entries(fs::path(QFile::encodeName(folder).toStdString()), error);
+    // Read entry by entry from the system: std::filesystem parses a path for
+    // every entry, which cost about as much as loading the PDF files found.
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(encoded.constData()), ::closedir);
+    if (!dir)
+        return;
     // An unreadable folder, or one that fails part way, ends its own search only.
-    for (; !error && entries != fs::directory_iterator() && theApp.IsRunning(); entries.increment(error)) {
+    while (theApp.IsRunning()) {
+        const dirent* entry = ::readdir(dir.get());
+        if (!entry)
+            break;
+        const QByteArrayView name(entry->d_name);
+        if (name == "." || name == "..")
+            continue;
         m_rowFeed.FlushWhenDue();
-        const std::string& entry = entries->path().native();
-        const QByteArrayView name = QByteArrayView(entry).sliced(qsizetype(entry.rfind('/') + 1));
-        std::error_code typeError;
-        if (entries->is_directory(typeError)) {
+        if (IsFolder(dir.get(), *entry)) {
             SearchTree(JoinPath(folder, name), extension, searched);
             continue;
         }
