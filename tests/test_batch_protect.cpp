@@ -388,6 +388,23 @@ TEST_F(BatchRun, ASaveToAFullDiskIsLoggedWithTheSystemsReason)
     EXPECT_EQ(QDir(Out()).entryList(QDir::Files), QStringList{QStringLiteral("filler")});
 }
 
+TEST_F(BatchRun, ADanglingLinkHoldsTheOutputNameAndIsLeftAsItIs)
+{
+    list.AppendRow(Plain(In(QStringLiteral("plain.pdf")), QStringLiteral("Plain")), QString());
+    const QString link = Out(QStringLiteral("VARNELO_plain.pdf"));
+    ASSERT_TRUE(QFile::link(Out(QStringLiteral("gone.pdf")), link));
+    Run();
+
+    const QString written = Out(QStringLiteral("VARNELO_0plain.pdf"));
+    EXPECT_EQ(TestDesktop().Messages(), QStringList{Completion(Out(), 1, 1)});
+    EXPECT_TRUE(LogText().contains(QStringLiteral("Output PDF file path: \r\n") + written + QStringLiteral("\r\n")));
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), Out(QStringLiteral("gone.pdf")));
+    EXPECT_EQ(FolderEntries(Out()), (QStringList{QStringLiteral("VARNELO_0plain.pdf"), QStringLiteral("VARNELO_plain.pdf")}));
+    ASSERT_TRUE(QFileInfo(written).isFile());
+    EXPECT_EQ(PdfInfo(written).at(QStringLiteral("Title")), QStringLiteral("Plain"));
+    EXPECT_TRUE(ShowEncryption(written).contains(QStringLiteral("User password = User#1")));
+}
+
 TEST_F(BatchRun, OutputNamesNeverOverwriteAnythingAcrossRuns)
 {
     const QString first = Plain(In(QStringLiteral("a/report.pdf")), QStringLiteral("first"));
