@@ -1,12 +1,12 @@
 // Start-up, the end of the program and the log of the run.
 #include "CPelbrookProjApp.h"
 #include "CSingleInstanceGuard.h"
+#include "NameTaken.h"
 #include "PrivateFolder.h"
 
 #include <QApplication>
 #include <QDateTime>
 #include <QDialog>
-#include <QFileInfo>
 #include <QPalette>
 #include <QStyleFactory>
 
@@ -87,8 +87,7 @@ bool CPelbrookProjApp::CreateLog()
         for (int counter = 1;; ++counter) {
             m_strLogPath = folder + CLogFile::FileName(now, counter);
             created = m_fileLog.Create(m_strLogPath);
-            const QFileInfo taken(m_strLogPath);
-            if (created || !(taken.exists() || taken.isSymLink()))
+            if (created || !NameTaken(m_strLogPath))
                 break;
         }
     } else {

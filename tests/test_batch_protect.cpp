@@ -2,6 +2,7 @@
 // folder, each output checked with qpdf and poppler.
 #include "CFileListCtrl.h"
 #include "CMultipleFilesDlg.h"
+#include "CPDFEngine.h"
 #include "CPDFFilePasswordDlg.h"
 #include "CPDFMultipleFileDesPathDlg.h"
 #include "CPelbrookProjApp.h"
@@ -9,6 +10,7 @@
 #include "CSecuritySettingsDlg.h"
 #include "CommitHook.h"
 #include "CommitPlanter.h"
+#include "OrdinaryUser.h"
 #include "ScriptedDesktop.h"
 #include "SmallDisk.h"
 #include "TestSupport.h"
@@ -25,6 +27,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <gtest/gtest.h>
+#include <optional>
+#include <unistd.h>
 
 namespace {
 
@@ -373,19 +377,126 @@ TEST_F(BatchRun, AnInputCutShortWhileItsSaveRunsIsRefusedUnderItsOwnName)
     EXPECT_TRUE(QDir(Out()).isEmpty());
 }
 
-TEST_F(BatchRun, ASaveToAFullDiskIsLoggedWithTheSystemsReason)
+namespace {
+
+// An output folder that refuses every file the same way.
+struct Refusal
 {
-    SmallDisk disk(Out(), 64);
-    if (!disk.Mounted())
-        GTEST_SKIP() << "no small file system can be mounted here (" << disk.Problem().toStdString() << ")";
-    disk.Fill(QStringLiteral("filler"));
-    list.AppendRow(Plain(In(QStringLiteral("plain.pdf")), QStringLiteral("Plain")), QString());
+    enum Kind { kReadOnly, kFull, kNotWritable };
+    Kind kind;
+    const char* name;
+    const char* reason; // the system's words
+};
+
+void PrintTo(const Refusal& refusal, std::ostream* out)
+{
+    *out << refusal.name;
+}
+
+class RefusingFolder : public BatchRun, public ::testing::WithParamInterface<Refusal>
+{
+};
+
+} // namespace
+
+TEST_P(RefusingFolder, StopsTheRunAtTheFirstFileWithTheReasonInTheBoxAndTheLog)
+{
+    QStringList inputs;
+    for (int i = 1; i <= 3; ++i) {
+        inputs << Plain(In(QStringLiteral("f%1.pdf").arg(i)), QStringLiteral("F%1").arg(i));
+        list.AppendRow(inputs.last(), QString());
+    }
+    std::optional<SmallDisk> disk;
+    std::optional<OrdinaryUser> user;
+    // The engine stays loaded, whatever the ordinary user may read.
+    CPDFEngine keepLoaded;
+    switch (GetParam().kind) {
+    case Refusal::kReadOnly:
+    case Refusal::kFull:
+        disk.emplace(Out(), 64, GetParam().kind == Refusal::kReadOnly);
+        if (!disk->Mounted())
+            GTEST_SKIP() << "no small file system can be mounted here (" << disk->Problem().toStdString() << ")";
+        if (GetParam().kind == Refusal::kFull)
+            disk->Fill(QStringLiteral("filler"));
+        break;
+    case Refusal::kNotWritable:
+        for (const QString& input : inputs)
+            OrdinaryUser::OpenWayTo(input);
+        OrdinaryUser::OpenWayTo(Out());
+        ASSERT_TRUE(QFile::setPermissions(Out(), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                                     QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+        user.emplace();
+        if (!user->Active())
+            GTEST_SKIP() << "the test cannot run as an ordinary user (" << user->Problem().toStdString() << ")";
+        if (access(QFile::encodeName(inputs[0]).constData(), R_OK) != 0)
+            GTEST_SKIP() << "an ordinary user cannot reach the test's folder " << SandboxPath().toStdString();
+        break;
+    }
+    const QStringList before = FolderEntries(Out());
+    Run();
+    user.reset();
+
+    const QString report = Out(QStringLiteral("VARNELO_f1.pdf")) + QStringLiteral("\r\nCould not open output file.\r\n") +
+                           QLatin1String(GetParam().reason);
+    EXPECT_EQ(TestDesktop().Messages(), (QStringList{report, Completion(Out(), 0, 3)}));
+    const QString log = LogText();
+    EXPECT_TRUE(log.contains(QStringLiteral("PDF file Modification Date:D:20160101000000\r\n") + report +
+                             QStringLiteral("\r\n") + Completion(Out(), 0, 3) + QStringLiteral("\r\n")))
+        << log.toStdString();
+    EXPECT_FALSE(log.contains(inputs[1]));
+    EXPECT_FALSE(log.contains(inputs[2]));
+    EXPECT_EQ(FolderEntries(Out()), before);
+    EXPECT_EQ(page.m_editCurrentFile->text(), QStringLiteral("Pelbrook process completed"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BatchRun, RefusingFolder,
+    ::testing::Values(Refusal{Refusal::kReadOnly, "ReadOnlyFileSystem", "Read-only file system"},
+                      Refusal{Refusal::kFull, "FullDisk", "No space left on device"},
+                      Refusal{Refusal::kNotWritable, "FolderTheUserCannotWrite", "Permission denied"}),
+    [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
+
+TEST_F(BatchRun, AFilesOwnFailureMovesOnToTheNextFile)
+{
+    const QString first = Plain(In(QStringLiteral("first.pdf")), QStringLiteral("First"));
+    // A name the folder holds, but not once "VARNELO_" stands in front of it.
+    const QString longName = QString(247, QLatin1Char('n')) + QStringLiteral(".pdf");
+    const QString tooLong = Plain(In(longName), QStringLiteral("Long"));
+    const QString damaged = In(QStringLiteral("damaged.pdf"));
+    MakeDamagedPdf(damaged);
+    const QString last = Plain(In(QStringLiteral("last.pdf")), QStringLiteral("Last"));
+    for (const QString& path : {first, tooLong, damaged, last})
+        list.AppendRow(path, QString());
     Run();
 
-    EXPECT_TRUE(LogText().contains(Out(QStringLiteral("VARNELO_plain.pdf")) +
-                                   QStringLiteral("\r\nCould not open output file.\r\nNo space left on device\r\n")));
-    EXPECT_EQ(TestDesktop().Messages(), QStringList{Completion(Out(), 0, 1)});
-    EXPECT_EQ(QDir(Out()).entryList(QDir::Files), QStringList{QStringLiteral("filler")});
+    EXPECT_EQ(TestDesktop().Messages(), QStringList{Completion(Out(), 2, 4)});
+    ASSERT_EQ(FolderEntries(Out()), (QStringList{QStringLiteral("VARNELO_first.pdf"), QStringLiteral("VARNELO_last.pdf")}));
+    EXPECT_EQ(PdfInfo(Out(QStringLiteral("VARNELO_first.pdf"))).at(QStringLiteral("Title")), QStringLiteral("First"));
+    EXPECT_EQ(PdfInfo(Out(QStringLiteral("VARNELO_last.pdf"))).at(QStringLiteral("Title")), QStringLiteral("Last"));
+    const QString log = LogText();
+    EXPECT_TRUE(log.contains(Out(QStringLiteral("VARNELO_") + longName) +
+                             QStringLiteral("\r\nCould not open output file.\r\nFile name too long\r\n") + damaged +
+                             QStringLiteral(" is processing.\r\n")))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains(damaged + QStringLiteral("\r\n") + kDamagedText + QStringLiteral("\r\n") + last +
+                             QStringLiteral(" is processing.\r\n")));
+}
+
+TEST_F(BatchRun, ADanglingLinkHoldsTheOutputNameAndIsLeftAsItIs)
+{
+    list.AppendRow(Plain(In(QStringLiteral("plain.pdf")), QStringLiteral("Plain")), QString());
+    const QString link = Out(QStringLiteral("VARNELO_plain.pdf"));
+    ASSERT_TRUE(QFile::link(Out(QStringLiteral("gone.pdf")), link));
+    Run();
+
+    const QString written = Out(QStringLiteral("VARNELO_0plain.pdf"));
+    EXPECT_EQ(TestDesktop().Messages(), QStringList{Completion(Out(), 1, 1)});
+    EXPECT_TRUE(LogText().contains(QStringLiteral("Output PDF file path: \r\n") + written + QStringLiteral("\r\n")));
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), Out(QStringLiteral("gone.pdf")));
+    EXPECT_EQ(FolderEntries(Out()), (QStringList{QStringLiteral("VARNELO_0plain.pdf"), QStringLiteral("VARNELO_plain.pdf")}));
+    ASSERT_TRUE(QFileInfo(written).isFile());
+    EXPECT_EQ(PdfInfo(written).at(QStringLiteral("Title")), QStringLiteral("Plain"));
+    EXPECT_TRUE(ShowEncryption(written).contains(QStringLiteral("User password = User#1")));
 }
 
 TEST_F(BatchRun, OutputNamesNeverOverwriteAnythingAcrossRuns)

@@ -139,22 +139,29 @@ TEST(Log, EntriesOfSeveralThreadsNeverInterleave)
 
 TEST(Log, LogOfTheSameSecondIsNotReplaced)
 {
-    // Earlier logs for this second and the next few, so the run surely meets one.
+    // Earlier logs for this second and the next few, so the run surely meets
+    // one, and beside each a link that leads nowhere: it holds its name too.
     QDir().mkpath(LogFolder());
     const QDateTime now = QDateTime::currentDateTime();
     QStringList earlier;
+    QStringList links;
     for (int s = -1; s <= 3; ++s) {
         const QString path = LogFolder() + QLatin1Char('/') + CLogFile::FileName(now.addSecs(s));
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("earlier run");
         earlier << path;
+        links << LogFolder() + QLatin1Char('/') + CLogFile::FileName(now.addSecs(s), 2);
+        ASSERT_TRUE(QFile::link(LogFolder() + QStringLiteral("/gone"), links.last()));
     }
     ASSERT_TRUE(theApp.CreateLog());
     EXPECT_FALSE(earlier.contains(theApp.m_strLogPath));
-    EXPECT_TRUE(theApp.m_strLogPath.endsWith(QStringLiteral("_2.txt"))) << theApp.m_strLogPath.toStdString();
+    EXPECT_TRUE(theApp.m_strLogPath.endsWith(QStringLiteral("_3.txt"))) << theApp.m_strLogPath.toStdString();
     for (const QString& path : earlier)
         EXPECT_EQ(ReadAll(path), QByteArray("earlier run"));
+    for (const QString& link : links)
+        EXPECT_EQ(QFileInfo(link).symLinkTarget(), LogFolder() + QStringLiteral("/gone"));
+    EXPECT_FALSE(QFileInfo::exists(LogFolder() + QStringLiteral("/gone")));
     EXPECT_EQ(ReadAll(theApp.m_strLogPath).size(), 308);
 }
 

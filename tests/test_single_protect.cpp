@@ -239,7 +239,8 @@ TEST_F(OutputPage, OutputPathAddsTheExtensionAndNeverOverwrites)
     {
         const char* name;
         bool trailingSlash;
-        QStringList existing; // files, or folders when ending in "/"
+        // Files; folders when ending in "/"; "name>target" a link to target, which is missing.
+        QStringList existing;
         const char* expected;
     };
     const Case cases[] = {
@@ -248,16 +249,27 @@ TEST_F(OutputPage, OutputPathAddsTheExtensionAndNeverOverwrites)
         {"a.pdf.txt", true, {}, "a.pdf.txt"},
         {"Resultant.pdf", false, {"Resultant.pdf"}, "0Resultant.pdf"},
         {"Resultant.pdf", false, {"Resultant.pdf", "0Resultant.pdf/"}, "1Resultant.pdf"},
+        {"Resultant.pdf", false, {"Resultant.pdf>gone.pdf"}, "0Resultant.pdf"},
+        {"Resultant.pdf", false, {"Resultant.pdf>Resultant.pdf", "0Resultant.pdf>gone/0Resultant.pdf"}, "1Resultant.pdf"},
     };
     int n = 0;
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.existing.join(QLatin1Char(' ')).toStdString());
         const QString dir = MakeFolder(QStringLiteral("case%1").arg(++n));
+        QStringList links;
         for (const QString& existing : c.existing) {
-            if (existing.endsWith(QLatin1Char('/')))
+            if (existing.contains(QLatin1Char('>'))) {
+                links << dir + QLatin1Char('/') + existing.section(QLatin1Char('>'), 0, 0);
+                ASSERT_TRUE(QFile::link(dir + QLatin1Char('/') + existing.section(QLatin1Char('>'), 1), links.last()));
+            } else if (existing.endsWith(QLatin1Char('/'))) {
                 QDir(dir).mkdir(existing);
-            else
+            } else {
                 MakePdf(dir + QLatin1Char('/') + existing);
+            }
         }
+        QStringList linkTargets;
+        for (const QString& link : links)
+            linkTargets << QFileInfo(link).symLinkTarget();
         SetEdit(&Page(), "m_editOutputFolder", c.trailingSlash ? dir + QLatin1Char('/') : dir);
         SetEdit(&Page(), "m_editOutputFileName", QString::fromUtf8(c.name));
         const QString logBefore = LogText();
@@ -267,6 +279,11 @@ TEST_F(OutputPage, OutputPathAddsTheExtensionAndNeverOverwrites)
         EXPECT_TRUE(LogText().mid(logBefore.size()).startsWith(
             QStringLiteral("Output PDF File path: \r\n") + expected + QStringLiteral("\r\n\r\nOutput PDF file details:\r\n")));
         EXPECT_TRUE(QFileInfo(expected).isFile()) << c.expected;
+        // The links still lead where they did, and nothing was written through them.
+        for (int i = 0; i < links.size(); ++i) {
+            EXPECT_EQ(QFileInfo(links[i]).symLinkTarget(), linkTargets[i]);
+            EXPECT_FALSE(QFileInfo::exists(links[i]));
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "CPDFEngine.h"
 #include "CPelbrookProjApp.h"
+#include "NameTaken.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,12 +18,6 @@ struct WorkCopyName
     QString reservation; // the empty "Tmp<hex>.tmp" that holds the name
     QString copy;        // the same stem with ".pdf"
 };
-
-bool Occupied(const QString& path)
-{
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
-}
 
 // The platform's way to a unique name: an empty "Tmp<hex>.tmp" created
 // exclusively, owner only. The engine never writes over a file, so the work
@@ -40,7 +35,7 @@ WorkCopyName ReserveWorkCopyName(const QString& folder)
         if (!reservation.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
             continue;
         const QString copy = dir.filePath(stem + QStringLiteral(".pdf"));
-        if (!Occupied(copy))
+        if (!NameTaken(copy))
             return {reservation.fileName(), copy};
         reservation.remove();
     }

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <cerrno>
 
 namespace {
 
@@ -124,10 +125,31 @@ void LogFailure(CPDFEngine& engine, const QString& path, int code)
 struct FileOutcome
 {
     bool written = false;
-    // Set when the output folder has gone: every later file would fail the
-    // same way, so the run stops with this report.
+    // Set when the output folder refuses files: every later file would fail
+    // the same way, so the run stops with this report.
     QString stopReport;
 };
+
+// Whether a failed save was refused by the output folder itself, for a
+// reason that every later file would meet the same way: the folder gone or
+// no longer a folder, no right to write in it, a read-only file system, no
+// space or quota left. A failure of the file's own (its name too long, its
+// input damaged, its names taken) leaves the folder open to the next file.
+bool FolderRefusesFiles(CPDFEngine& engine, const QString& folder)
+{
+    if (!QFileInfo(folder).isDir())
+        return true;
+    switch (engine.LastSystemErrorCode()) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ENOSPC:
+    case EDQUOT:
+        return true;
+    default:
+        return false;
+    }
+}
 
 void LogDetails(const FileInfoRecord& record)
 {
@@ -177,7 +199,7 @@ FileOutcome ProtectLoaded(CPDFEngine& engine, const QString& folder, const Liste
     if (saved.code != 0) {
         const QString report = FailureReport(engine, FailedFileOfSave(saved, file.path), saved.code);
         theApp.Log(report);
-        return {false, QFileInfo(folder).isDir() ? QString() : report};
+        return {false, FolderRefusesFiles(engine, folder) ? report : QString()};
     }
     theApp.Log(QStringLiteral("Output PDF file path: \r\n") + saved.path);
     return {true, {}};

@@ -2,8 +2,8 @@
 
 #include "CPDFEngine.h"
 #include "CPelbrookProjApp.h"
+#include "NameTaken.h"
 
-#include <QFileInfo>
 #include <system_error>
 
 namespace {
@@ -26,7 +26,7 @@ const QString kInformationLabels[9] = {
 QString FreeOutputPath(const QString& folder, const QString& prefix, const QString& name)
 {
     QString path = folder + prefix + name;
-    for (int counter = 0; QFileInfo::exists(path); ++counter)
+    for (int counter = 0; NameTaken(path); ++counter)
         path = folder + prefix + QString::number(counter) + name;
     return path;
 }

@@ -21,8 +21,9 @@ int EncodeAppPermissions(CPDFEngine& engine);
 // Encrypts with the passwords and level of theApp; 0 or the engine's code.
 int EncryptWithAppSettings(CPDFEngine& engine, int permissions);
 
-// The first path in folder (ending in a separator) that nothing occupies:
-// prefix + name, else prefix, a counter from 0 and name. Outputs never overwrite.
+// The first path in folder (ending in a separator) that nothing occupies, a
+// link that leads nowhere included (NameTaken): prefix + name, else prefix, a
+// counter from 0 and name. Outputs never overwrite.
 QString FreeOutputPath(const QString& folder, const QString& prefix, const QString& name);
 
 // The engine's code for its last failure; -1 when it names none, never 0.
