@@ -10,11 +10,13 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStyle>
 #include <QTimer>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -76,6 +78,53 @@ void UseHelpViewer(bool present)
     else
         QFile::remove(viewer);
 }
+
+// Another start of this program that has made a decrypted work copy, as a
+// run does before its file details page shows, and stays until killed.
+class RunWithWorkCopy final
+{
+public:
+    RunWithWorkCopy()
+    {
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("PELBROOK_FRESH_PROCESS"), QStringLiteral("1"));
+        m_process.setProcessEnvironment(environment);
+        m_process.start(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("--gtest_filter=%1.%2").arg(test->test_suite_name(), test->name())});
+        const QByteArray marker = "work copy: ";
+        while (m_copy.isEmpty() && (m_process.canReadLine() || m_process.waitForReadyRead(20000))) {
+            const QByteArray line = m_process.readLine().trimmed();
+            if (line.startsWith(marker))
+                m_copy = QFile::decodeName(line.mid(marker.size()));
+        }
+    }
+    ~RunWithWorkCopy() { Kill(); }
+
+    // Called in the started process: makes the copy, tells where, and waits.
+    static void Serve()
+    {
+        const QString copy = theApp.GetTempFolder() + QStringLiteral("Tmp1A.pdf");
+        WriteFile(copy, "decrypted");
+        std::printf("work copy: %s\n", QFile::encodeName(copy).constData());
+        std::fflush(stdout);
+        for (;;)
+            pause();
+    }
+
+    const QString& Copy() const { return m_copy; }
+    void Kill()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(20000);
+        }
+    }
+
+private:
+    QProcess m_process;
+    QString m_copy;
+};
 
 } // namespace
 
@@ -315,16 +364,70 @@ TEST(TempFolder, StartRemovesFallbackFoldersLeftByEndedRunsAndNothingElse)
         EXPECT_EQ(!entry.exists() && !entry.isSymLink(), c.removed) << c.name;
     }
     EXPECT_EQ(ReadAll(outside + QStringLiteral("/keep.pdf")), QByteArray("outside"));
+}
 
-    // In a temporary folder that another running instance holds.
-    UseFolders(QStringLiteral("tmp2"), QStringLiteral("data2"));
-    GuardHolder running;
-    ASSERT_EQ(running.Answer(), QStringLiteral("held 0"));
-    const QString used = QDir::tempPath() + QStringLiteral("/VarneloPelbrookTmp-s9T0u1");
-    ASSERT_TRUE(folder(0700)(used));
-    CPelbrookProjDlg another;
-    another.Create();
-    EXPECT_TRUE(QFileInfo::exists(used + QStringLiteral("/Tmp1A.pdf")));
+// Another user may take the shared names in a shared temporary folder before
+// this user's first start. Each run then works in a folder of its own, held as
+// long as the run lives, and a start removes those of runs that ended, however
+// they ended, but never one of a run still alive.
+TEST(TempFolder, WithTheSharedNamesTakenByAnotherUserAStartRemovesTheCopiesOfEndedRunsOnly)
+{
+    if (InFreshProcess())
+        RunWithWorkCopy::Serve();
+    if (geteuid() != 0)
+        GTEST_SKIP() << "giving a folder to another user needs root";
+    const struct
+    {
+        const char* what;
+        bool tempFolderTaken;
+    } cases[] = {
+        {"the lock folder and the temporary folder taken", true},
+        {"the lock folder taken", false},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ++round;
+        const QString sharedName = QStringLiteral("shared%1").arg(round);
+        const QString shared = SandboxPath(sharedName);
+        const QStringList taken = {shared + QStringLiteral("/VarneloPelbrookLock-") + QString::number(geteuid()),
+                                   shared + QStringLiteral("/VarneloPelbrookTmp")};
+        UseFolders(sharedName, QStringLiteral("killed%1").arg(round));
+        for (const QString& folder : taken.mid(0, c.tempFolderTaken ? 2 : 1))
+            ASSERT_TRUE(MakeForeignFolder(folder));
+
+        RunWithWorkCopy killed;
+        ASSERT_FALSE(killed.Copy().isEmpty());
+        killed.Kill();
+        UseFolders(sharedName, QStringLiteral("alive%1").arg(round));
+        RunWithWorkCopy alive;
+        ASSERT_FALSE(alive.Copy().isEmpty());
+        EXPECT_NE(QFileInfo(alive.Copy()).path(), QFileInfo(killed.Copy()).path());
+        EXPECT_EQ(ModeOf(QFileInfo(alive.Copy()).path()), 0700u);
+
+        // The next start, as the main page starts.
+        UseFolders(sharedName, QStringLiteral("next%1").arg(round));
+        {
+            CPelbrookProjDlg next;
+            next.Create();
+        }
+        EXPECT_FALSE(QFileInfo::exists(QFileInfo(killed.Copy()).path()));
+        EXPECT_EQ(ReadAll(alive.Copy()), QByteArray("decrypted"));
+
+        alive.Kill();
+        {
+            CPelbrookProjDlg afterwards;
+            afterwards.Create();
+        }
+        QStringList copies;
+        for (QDirIterator it(shared, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();)
+            copies << it.next();
+        EXPECT_EQ(copies, QStringList());
+        for (const QString& folder : taken.mid(0, c.tempFolderTaken ? 2 : 1)) {
+            const QFileInfo info(folder);
+            EXPECT_TRUE(info.isDir() && info.ownerId() == 4242u) << folder.toStdString();
+        }
+    }
 }
 
 TEST(TempFolder, OnlyTheInstanceThatRanTheMainPageClearsItAtItsEnd)
