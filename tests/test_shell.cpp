@@ -31,16 +31,28 @@ bool InFreshProcess()
     return qEnvironmentVariableIsSet("PELBROOK_FRESH_PROCESS");
 }
 
-int RunInFreshProcess(const QString& expect, const QString& program = QCoreApplication::applicationFilePath())
+// The argument that runs the current test alone, and the environment that
+// tells the new process so.
+QString CurrentTestOnly()
 {
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    return QStringLiteral("--gtest_filter=%1.%2").arg(test->test_suite_name(), test->name());
+}
+
+QProcessEnvironment FreshProcessEnvironment(const QString& expect)
+{
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("PELBROOK_FRESH_PROCESS"), QStringLiteral("1"));
     environment.insert(QStringLiteral("PELBROOK_EXPECT"), expect);
+    return environment;
+}
+
+int RunInFreshProcess(const QString& expect, const QString& program = QCoreApplication::applicationFilePath())
+{
     QProcess process;
-    process.setProcessEnvironment(environment);
+    process.setProcessEnvironment(FreshProcessEnvironment(expect));
     process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, {QStringLiteral("--gtest_filter=%1.%2").arg(test->test_suite_name(), test->name())});
+    process.start(program, {CurrentTestOnly()});
     process.waitForFinished(120000);
     const QByteArray output = process.readAll();
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0 || !output.contains("[  PASSED  ] 1 test"))
@@ -80,50 +92,30 @@ void UseHelpViewer(bool present)
 }
 
 // Another start of this program that has made a decrypted work copy, as a
-// run does before its file details page shows, and stays until killed.
-class RunWithWorkCopy final
+// run does before its file details page shows, and stays until killed. Its
+// answer is the copy's path.
+class RunWithWorkCopy final : public LingeringProcess
 {
 public:
     RunWithWorkCopy()
+        : LingeringProcess(QCoreApplication::applicationFilePath(), {CurrentTestOnly()}, kMarker,
+                           FreshProcessEnvironment(QString()))
     {
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("PELBROOK_FRESH_PROCESS"), QStringLiteral("1"));
-        m_process.setProcessEnvironment(environment);
-        m_process.start(QCoreApplication::applicationFilePath(),
-                        {QStringLiteral("--gtest_filter=%1.%2").arg(test->test_suite_name(), test->name())});
-        const QByteArray marker = "work copy: ";
-        while (m_copy.isEmpty() && (m_process.canReadLine() || m_process.waitForReadyRead(20000))) {
-            const QByteArray line = m_process.readLine().trimmed();
-            if (line.startsWith(marker))
-                m_copy = QFile::decodeName(line.mid(marker.size()));
-        }
     }
-    ~RunWithWorkCopy() { Kill(); }
 
     // Called in the started process: makes the copy, tells where, and waits.
     static void Serve()
     {
         const QString copy = theApp.GetTempFolder() + QStringLiteral("Tmp1A.pdf");
         WriteFile(copy, "decrypted");
-        std::printf("work copy: %s\n", QFile::encodeName(copy).constData());
+        std::printf("%s%s\n", kMarker.constData(), QFile::encodeName(copy).constData());
         std::fflush(stdout);
         for (;;)
             pause();
     }
 
-    const QString& Copy() const { return m_copy; }
-    void Kill()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(20000);
-        }
-    }
-
 private:
-    QProcess m_process;
-    QString m_copy;
+    static inline const QByteArray kMarker = "work copy: ";
 };
 
 } // namespace
@@ -397,13 +389,13 @@ TEST(TempFolder, WithTheSharedNamesTakenByAnotherUserAStartRemovesTheCopiesOfEnd
             ASSERT_TRUE(MakeForeignFolder(folder));
 
         RunWithWorkCopy killed;
-        ASSERT_FALSE(killed.Copy().isEmpty());
+        ASSERT_FALSE(killed.Answer().isEmpty());
         killed.Kill();
         UseFolders(sharedName, QStringLiteral("alive%1").arg(round));
         RunWithWorkCopy alive;
-        ASSERT_FALSE(alive.Copy().isEmpty());
-        EXPECT_NE(QFileInfo(alive.Copy()).path(), QFileInfo(killed.Copy()).path());
-        EXPECT_EQ(ModeOf(QFileInfo(alive.Copy()).path()), 0700u);
+        ASSERT_FALSE(alive.Answer().isEmpty());
+        EXPECT_NE(QFileInfo(alive.Answer()).path(), QFileInfo(killed.Answer()).path());
+        EXPECT_EQ(ModeOf(QFileInfo(alive.Answer()).path()), 0700u);
 
         // The next start, as the main page starts.
         UseFolders(sharedName, QStringLiteral("next%1").arg(round));
@@ -411,8 +403,8 @@ TEST(TempFolder, WithTheSharedNamesTakenByAnotherUserAStartRemovesTheCopiesOfEnd
             CPelbrookProjDlg next;
             next.Create();
         }
-        EXPECT_FALSE(QFileInfo::exists(QFileInfo(killed.Copy()).path()));
-        EXPECT_EQ(ReadAll(alive.Copy()), QByteArray("decrypted"));
+        EXPECT_FALSE(QFileInfo::exists(QFileInfo(killed.Answer()).path()));
+        EXPECT_EQ(ReadAll(alive.Answer()), QByteArray("decrypted"));
 
         alive.Kill();
         {
