@@ -12,8 +12,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <array>
-#include <cstdlib>
-#include <sys/stat.h>
+#include <cerrno>
 #include <unistd.h>
 
 namespace {
@@ -53,23 +52,52 @@ constexpr std::array<ErrorText, 22> kErrorTexts{{
 const QString kTempFolderName = QStringLiteral("VarneloPelbrookTmp");
 const QString kHelpFileName = QStringLiteral("Varnelo Pelbrook.chm");
 
-// Removes the fallback folders that earlier runs left behind when they ended
-// without clearing them (a crash). Called only while this instance holds the
-// lock on the temporary folder, so no running instance of this user works in
-// any of them. Only folders of this user, closed as mkdtemp makes them, go;
-// a link, another user's folder or anything else of that name stays.
+// The user's temporary folder. Qt gives the empty text when TMPDIR names no
+// folder that exists; the name itself then serves, so that what is made
+// there fails with the system's reason instead of landing elsewhere.
+QString TempRoot()
+{
+    const QString root = QDir::tempPath();
+    return root.isEmpty() ? QDir::cleanPath(qEnvironmentVariable("TMPDIR")) : root;
+}
+
+// Every entry of the folder but the one named except; what cannot be deleted stays.
+void DeleteEntries(CPelbrookProjApp& app, const QString& folder, const QString& except)
+{
+    // A link is removed itself, never followed.
+    QDirIterator entries(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    while (entries.hasNext()) {
+        const QFileInfo entry = entries.nextFileInfo();
+        if (entry.fileName() == except)
+            continue;
+        if (entry.isDir() && !entry.isSymLink()) {
+            app.DeleteFolderTree(entry.filePath());
+            QDir().rmdir(entry.filePath());
+        } else {
+            QFile::remove(entry.filePath());
+        }
+    }
+}
+
+// Removes the private folders of runs that have ended without clearing them
+// (a crash, a kill): those that no running instance holds. Only folders of
+// this user, closed as mkdtemp makes them, go; a link, another user's folder
+// or anything else of that name stays.
 void RemoveFoldersOfEndedRuns(CPelbrookProjApp& app, const QString& tempRoot)
 {
     QDirIterator entries(tempRoot, {kTempFolderName + QStringLiteral("-??????")},
                          QDir::Dirs | QDir::Hidden | QDir::NoSymLinks | QDir::NoDotAndDotDot | QDir::CaseSensitive);
     while (entries.hasNext()) {
         const QString folder = entries.next();
-        struct stat info {};
-        if (lstat(QFile::encodeName(folder).constData(), &info) != 0 || !S_ISDIR(info.st_mode)
-            || info.st_uid != geteuid() || (info.st_mode & 07777) != 0700)
+        const int lock = TakeAbandonedFolder(folder);
+        if (lock < 0)
             continue;
-        app.DeleteFolderTree(folder);
+        // The hold file goes last: a run that has just made this folder and
+        // makes its hold file anew after that keeps the folder.
+        DeleteEntries(app, folder, kHoldFileName);
+        QFile::remove(folder + QLatin1Char('/') + kHoldFileName);
         QDir().rmdir(folder);
+        close(lock);
     }
 }
 
@@ -95,47 +123,62 @@ QString CPelbrookProjApp::GetErrorText(int code) const
     return {};
 }
 
-QString CPelbrookProjApp::GetTempFolder() const
+QString CPelbrookProjApp::GetTempFolder(int* error) const
 {
     std::lock_guard guard(m_tempFolderLock);
-    const QString usual = QDir::tempPath() + QLatin1Char('/') + kTempFolderName;
-    const QString& current = m_strPrivateTempFolder.isEmpty() ? usual : m_strPrivateTempFolder;
-    // The folder holds decrypted copies: a link or another user's folder in its place is never used.
-    if (MakePrivateFolder(current))
-        return current + QLatin1Char('/');
+    const QString root = TempRoot();
+    const QString usual = root + QLatin1Char('/') + kTempFolderName;
+    if (error)
+        *error = 0;
     // Kept for the rest of the run, so that work copies stay where they were put.
-    QByteArray fresh = QFile::encodeName(usual + QStringLiteral("-XXXXXX"));
-    if (mkdtemp(fresh.data()))
-        m_strPrivateTempFolder = QFile::decodeName(fresh);
-    return (m_strPrivateTempFolder.isEmpty() ? usual + QStringLiteral("-XXXXXX") : m_strPrivateTempFolder)
-        + QLatin1Char('/');
+    if (m_hPrivateTempLock >= 0) {
+        if (HoldsFolder(m_hPrivateTempLock, m_strPrivateTempFolder))
+            return m_strPrivateTempFolder + QLatin1Char('/');
+        ReleasePrivateTempFolder();
+    }
+    // Every start of this user in this temporary folder finds the usual folder
+    // by its name, and each clears it as it starts: it is used only while the
+    // lock beside it keeps the others out. It holds decrypted copies, so a link
+    // or another user's folder in its place is never used either.
+    if (g_instanceGuard.HoldsTempLock(root) && MakePrivateFolder(usual))
+        return usual + QLatin1Char('/');
+    const int lock = MakeHeldFolder(usual + QStringLiteral("-XXXXXX"), m_strPrivateTempFolder);
+    if (lock < 0) {
+        // Nothing may be written there: the caller tells the folder and the reason.
+        if (error)
+            *error = errno;
+        return usual + QLatin1Char('/');
+    }
+    m_hPrivateTempLock = lock;
+    return m_strPrivateTempFolder + QLatin1Char('/');
 }
 
 void CPelbrookProjApp::ClearTempFolder()
 {
-    const QString folder = GetTempFolder();
-    if (QFileInfo::exists(folder)) {
+    int error = 0;
+    const QString folder = GetTempFolder(&error);
+    if (error == 0) {
         DeleteFolderTree(folder);
         QDir().rmdir(folder);
     }
-    const QString tempRoot = QDir::tempPath();
-    if (g_instanceGuard.HoldsTempLock(tempRoot))
-        RemoveFoldersOfEndedRuns(*this, tempRoot);
+    {
+        std::lock_guard guard(m_tempFolderLock);
+        ReleasePrivateTempFolder();
+    }
+    RemoveFoldersOfEndedRuns(*this, TempRoot());
+}
+
+void CPelbrookProjApp::ReleasePrivateTempFolder() const
+{
+    if (m_hPrivateTempLock >= 0)
+        close(m_hPrivateTempLock);
+    m_hPrivateTempLock = -1;
+    m_strPrivateTempFolder.clear();
 }
 
 void CPelbrookProjApp::DeleteFolderTree(const QString& folder)
 {
-    // What cannot be deleted stays. A link is removed itself, never followed.
-    QDirIterator entries(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    while (entries.hasNext()) {
-        const QFileInfo entry = entries.nextFileInfo();
-        if (entry.isDir() && !entry.isSymLink()) {
-            DeleteFolderTree(entry.filePath());
-            QDir().rmdir(entry.filePath());
-        } else {
-            QFile::remove(entry.filePath());
-        }
-    }
+    DeleteEntries(*this, folder, QString());
 }
 
 void CPelbrookProjApp::OpenHelpFile()

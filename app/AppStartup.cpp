@@ -60,6 +60,7 @@ CPelbrookProjApp::~CPelbrookProjApp()
     m_fileLog.Close();
     if (m_bRanMainPage)
         ClearTempFolder();
+    ReleasePrivateTempFolder();
     m_vecFileInfo.clear();
 }
 

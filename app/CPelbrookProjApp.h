@@ -39,7 +39,10 @@ public:
 
     // Shared services.
     QString GetErrorText(int code) const;
-    QString GetTempFolder() const;
+    // The folder of the decrypted work copies, ending in a separator. When
+    // none can be made, error (when given) gets the system's reason and the
+    // path is the usual folder's, named in the report and never written to.
+    QString GetTempFolder(int* error = nullptr) const;
     void ClearTempFolder();
     void DeleteFolderTree(const QString& folder);
     void OpenHelpFile();
@@ -96,9 +99,14 @@ public:
     bool m_bRanMainPage = false;
 
 private:
-    // The fresh private folder used in place of a temporary folder that cannot be trusted.
+    // Closes the lock of the private folder and forgets the folder.
+    void ReleasePrivateTempFolder() const;
+
+    // The fresh private folder used in place of the usual one, and the lock
+    // that holds it (-1 when none), so that no other start removes it.
     mutable std::mutex m_tempFolderLock;
     mutable QString m_strPrivateTempFolder;
+    mutable int m_hPrivateTempLock = -1;
     std::unique_ptr<IDesktop> m_desktop;
     CWorkerThread m_worker;
 };

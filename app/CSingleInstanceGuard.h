@@ -4,7 +4,10 @@
 // advisory lock on a file in a folder of this user that no one else may
 // enter, so that the lock follows the folders whatever else differs between
 // the starts, another user cannot take it first, and the system drops it when
-// its holder ends, however it ends.
+// its holder ends, however it ends. Another user can still take the name of
+// the folder beside the temporary folders first: the instance then runs
+// without that lock, and keeps its work copies in a folder of its own that
+// it holds itself (see GetTempFolder).
 #pragma once
 
 #include <QByteArray>

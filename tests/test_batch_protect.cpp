@@ -26,6 +26,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <optional>
 #include <unistd.h>
@@ -497,6 +498,52 @@ TEST_F(BatchRun, ADanglingLinkHoldsTheOutputNameAndIsLeftAsItIs)
     ASSERT_TRUE(QFileInfo(written).isFile());
     EXPECT_EQ(PdfInfo(written).at(QStringLiteral("Title")), QStringLiteral("Plain"));
     EXPECT_TRUE(ShowEncryption(written).contains(QStringLiteral("User password = User#1")));
+}
+
+// An encrypted file without its decrypted copy is logged with the reason
+// where it arises, and the run goes on: a plain file needs no copy.
+TEST_F(BatchRun, AWorkCopyThatCannotBeMadeIsLoggedWithItsReasonAndTheRunGoesOn)
+{
+    const QString usual = QDir::tempPath() + QStringLiteral("/VarneloPelbrookTmp");
+    const auto exactly = [](const QString& text) { return QRegularExpression::escape(text); };
+    const struct
+    {
+        const char* what;
+        bool readOnly;
+        QString report; // pattern of the log entry
+    } cases[] = {
+        {"the temporary folder cannot be written", true, exactly(usual + QStringLiteral("/\r\nRead-only file system"))},
+        {"the temporary folder's disk is full", false,
+         exactly(usual + QStringLiteral("/Tmp")) + QStringLiteral("[0-9A-F]{1,4}")
+             + exactly(QStringLiteral(".pdf\r\nCould not open output file.\r\nNo space left on device"))},
+    };
+    const QString locked = In(QStringLiteral("locked.pdf"));
+    EncryptPdf(Plain(In(QStringLiteral("src.pdf")), QStringLiteral("Locked")), locked, QStringLiteral("open-1"),
+               QStringLiteral("own-1"), 256);
+    const QString plain = Plain(In(QStringLiteral("plain.pdf")), QStringLiteral("Plain"));
+    list.AppendRow(locked, QStringLiteral("open-1"));
+    list.AppendRow(plain, QString());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SmallDisk disk(usual, 64, c.readOnly);
+        if (!disk.Mounted())
+            GTEST_SKIP() << "no small file system can be mounted here (" << disk.Problem().toStdString() << ")";
+        if (!c.readOnly)
+            disk.Fill(QStringLiteral("filler"));
+        QDir(Out()).removeRecursively();
+        QDir().mkpath(Out());
+        const qsizetype logBefore = LogText().size();
+        Run();
+
+        const QString log = LogText().mid(logBefore);
+        const QRegularExpression entry(QStringLiteral("PDF File Version: [0-9.]+\\r\\n\\r\\n(") + c.report
+                                       + QStringLiteral(")\\r\\n") + exactly(plain + QStringLiteral(" is processing.\r\n")));
+        EXPECT_TRUE(entry.match(log).hasMatch()) << log.toStdString();
+        EXPECT_FALSE(log.contains(Out(QStringLiteral("VARNELO_locked.pdf"))));
+        EXPECT_EQ(QDir(Out()).entryList(QDir::Files), QStringList{QStringLiteral("VARNELO_plain.pdf")});
+        EXPECT_EQ(TestDesktop().Messages().back(), Completion(Out(), 1, 2));
+        EXPECT_EQ(FolderEntries(usual), c.readOnly ? QStringList() : QStringList{QStringLiteral("filler")});
+    }
 }
 
 TEST_F(BatchRun, OutputNamesNeverOverwriteAnythingAcrossRuns)

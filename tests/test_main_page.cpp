@@ -5,6 +5,7 @@
 #include "CPelbrookProjApp.h"
 #include "CPelbrookProjDlg.h"
 #include "ScriptedDesktop.h"
+#include "SmallDisk.h"
 #include "TestSupport.h"
 
 #include <QApplication>
@@ -15,6 +16,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QTest>
+#include <cstdio>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -390,4 +392,77 @@ TEST_F(MainPage, AFailedAnalysisAfterThePromptIsReportedAndThePageStays)
         EXPECT_TRUE(theApp.m_vecFileInfo.empty());
         EXPECT_EQ(theApp.IsRunning(), 0);
     }
+}
+
+// Without its decrypted copy an encrypted input cannot be protected: the
+// reason is told where it arises, with the folder or the file it concerns,
+// and the file goes no further.
+TEST_F(MainPage, AWorkCopyThatCannotBeMadeIsReportedWithItsReasonAndThePageStays)
+{
+    const QString input = Encrypted(QString(), QStringLiteral("owner"));
+    const QByteArray startTemp = qgetenv("TMPDIR");
+    const QString usual = QDir::tempPath() + QStringLiteral("/VarneloPelbrookTmp");
+    const QString readOnly = SandboxPath(QStringLiteral("read-only"));
+    const QString gone = SandboxPath(QStringLiteral("gone"));
+    const QString aFile = SandboxPath(QStringLiteral("a file"));
+    QFile file(aFile);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const auto exactly = [](const QString& text) { return QRegularExpression::escape(text); };
+    struct Case
+    {
+        const char* what;
+        QString tempRoot; // TMPDIR for the case; empty: the program's own
+        QString disk;     // where a small disk is mounted; empty: none
+        bool readOnly;
+        QString report; // pattern of the message and log entry
+    };
+    const Case cases[] = {
+        {"the temporary folder cannot be written", QString(), usual, true,
+         exactly(usual + QStringLiteral("/\r\nRead-only file system"))},
+        {"the temporary folder lies on a read-only disk", readOnly, readOnly, true,
+         exactly(readOnly + QStringLiteral("/VarneloPelbrookTmp/\r\nRead-only file system"))},
+        {"a file stands where the temporary folders should be", aFile, QString(), false,
+         exactly(aFile + QStringLiteral("/VarneloPelbrookTmp/\r\nNot a directory"))},
+        {"the temporary folder named by TMPDIR is missing", gone, QString(), false,
+         exactly(gone + QStringLiteral("/VarneloPelbrookTmp/\r\nNo such file or directory"))},
+        // The name is reserved, but the disk has no room for the copy: the engine's reason.
+        {"the temporary folder's disk is full", QString(), usual, false,
+         exactly(usual + QStringLiteral("/Tmp")) + QStringLiteral("[0-9A-F]{1,4}")
+             + exactly(QStringLiteral(".pdf\r\nCould not open output file.\r\nNo space left on device"))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<SmallDisk> disk;
+        if (!c.disk.isEmpty()) {
+            disk = std::make_unique<SmallDisk>(c.disk, 64, c.readOnly);
+            if (!disk->Mounted()) {
+                std::printf("skipped without a small file system (%s): %s\n", qPrintable(disk->Problem()), c.what);
+                continue;
+            }
+            if (!c.readOnly)
+                disk->Fill(QStringLiteral("filler"));
+        }
+        if (!c.tempRoot.isEmpty())
+            qputenv("TMPDIR", QFile::encodeName(c.tempRoot));
+        const QString logBefore = LogText();
+        TestDesktop().calls.clear();
+        Next(input);
+        qputenv("TMPDIR", startTemp);
+
+        ASSERT_EQ(TestDesktop().calls.size(), 1u);
+        const QString text = TestDesktop().calls[0].text;
+        EXPECT_TRUE(QRegularExpression(QRegularExpression::anchoredPattern(c.report)).match(text).hasMatch())
+            << text.toStdString();
+        EXPECT_EQ(TestDesktop().calls[0].caption, kProductTitle);
+        EXPECT_EQ(TestDesktop().calls[0].style, MB_ICONINFORMATION);
+        EXPECT_EQ(LogText().mid(logBefore.size()), input + QStringLiteral(" pdf file selected\r\n") + text + QStringLiteral("\r\n"));
+        EXPECT_TRUE(page->isVisible());
+        EXPECT_EQ(VisiblePage<CPDFFileInfoDlg>(), nullptr);
+        EXPECT_TRUE(theApp.m_vecFileInfo.empty());
+        EXPECT_EQ(theApp.IsRunning(), 0);
+        if (disk && !c.readOnly)
+            EXPECT_EQ(FolderEntries(c.disk), QStringList{QStringLiteral("filler")});
+    }
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/VarneloPelbrookTmp")));
 }

@@ -10,11 +10,13 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStyle>
 #include <QTimer>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,16 +31,28 @@ bool InFreshProcess()
     return qEnvironmentVariableIsSet("PELBROOK_FRESH_PROCESS");
 }
 
-int RunInFreshProcess(const QString& expect, const QString& program = QCoreApplication::applicationFilePath())
+// The argument that runs the current test alone, and the environment that
+// tells the new process so.
+QString CurrentTestOnly()
 {
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    return QStringLiteral("--gtest_filter=%1.%2").arg(test->test_suite_name(), test->name());
+}
+
+QProcessEnvironment FreshProcessEnvironment(const QString& expect)
+{
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("PELBROOK_FRESH_PROCESS"), QStringLiteral("1"));
     environment.insert(QStringLiteral("PELBROOK_EXPECT"), expect);
+    return environment;
+}
+
+int RunInFreshProcess(const QString& expect, const QString& program = QCoreApplication::applicationFilePath())
+{
     QProcess process;
-    process.setProcessEnvironment(environment);
+    process.setProcessEnvironment(FreshProcessEnvironment(expect));
     process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, {QStringLiteral("--gtest_filter=%1.%2").arg(test->test_suite_name(), test->name())});
+    process.start(program, {CurrentTestOnly()});
     process.waitForFinished(120000);
     const QByteArray output = process.readAll();
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0 || !output.contains("[  PASSED  ] 1 test"))
@@ -76,6 +90,33 @@ void UseHelpViewer(bool present)
     else
         QFile::remove(viewer);
 }
+
+// Another start of this program that has made a decrypted work copy, as a
+// run does before its file details page shows, and stays until killed. Its
+// answer is the copy's path.
+class RunWithWorkCopy final : public LingeringProcess
+{
+public:
+    RunWithWorkCopy()
+        : LingeringProcess(QCoreApplication::applicationFilePath(), {CurrentTestOnly()}, kMarker,
+                           FreshProcessEnvironment(QString()))
+    {
+    }
+
+    // Called in the started process: makes the copy, tells where, and waits.
+    static void Serve()
+    {
+        const QString copy = theApp.GetTempFolder() + QStringLiteral("Tmp1A.pdf");
+        WriteFile(copy, "decrypted");
+        std::printf("%s%s\n", kMarker.constData(), QFile::encodeName(copy).constData());
+        std::fflush(stdout);
+        for (;;)
+            pause();
+    }
+
+private:
+    static inline const QByteArray kMarker = "work copy: ";
+};
 
 } // namespace
 
@@ -315,16 +356,70 @@ TEST(TempFolder, StartRemovesFallbackFoldersLeftByEndedRunsAndNothingElse)
         EXPECT_EQ(!entry.exists() && !entry.isSymLink(), c.removed) << c.name;
     }
     EXPECT_EQ(ReadAll(outside + QStringLiteral("/keep.pdf")), QByteArray("outside"));
+}
 
-    // In a temporary folder that another running instance holds.
-    UseFolders(QStringLiteral("tmp2"), QStringLiteral("data2"));
-    GuardHolder running;
-    ASSERT_EQ(running.Answer(), QStringLiteral("held 0"));
-    const QString used = QDir::tempPath() + QStringLiteral("/VarneloPelbrookTmp-s9T0u1");
-    ASSERT_TRUE(folder(0700)(used));
-    CPelbrookProjDlg another;
-    another.Create();
-    EXPECT_TRUE(QFileInfo::exists(used + QStringLiteral("/Tmp1A.pdf")));
+// Another user may take the shared names in a shared temporary folder before
+// this user's first start. Each run then works in a folder of its own, held as
+// long as the run lives, and a start removes those of runs that ended, however
+// they ended, but never one of a run still alive.
+TEST(TempFolder, WithTheSharedNamesTakenByAnotherUserAStartRemovesTheCopiesOfEndedRunsOnly)
+{
+    if (InFreshProcess())
+        RunWithWorkCopy::Serve();
+    if (geteuid() != 0)
+        GTEST_SKIP() << "giving a folder to another user needs root";
+    const struct
+    {
+        const char* what;
+        bool tempFolderTaken;
+    } cases[] = {
+        {"the lock folder and the temporary folder taken", true},
+        {"the lock folder taken", false},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ++round;
+        const QString sharedName = QStringLiteral("shared%1").arg(round);
+        const QString shared = SandboxPath(sharedName);
+        const QStringList taken = {shared + QStringLiteral("/VarneloPelbrookLock-") + QString::number(geteuid()),
+                                   shared + QStringLiteral("/VarneloPelbrookTmp")};
+        UseFolders(sharedName, QStringLiteral("killed%1").arg(round));
+        for (const QString& folder : taken.mid(0, c.tempFolderTaken ? 2 : 1))
+            ASSERT_TRUE(MakeForeignFolder(folder));
+
+        RunWithWorkCopy killed;
+        ASSERT_FALSE(killed.Answer().isEmpty());
+        killed.Kill();
+        UseFolders(sharedName, QStringLiteral("alive%1").arg(round));
+        RunWithWorkCopy alive;
+        ASSERT_FALSE(alive.Answer().isEmpty());
+        EXPECT_NE(QFileInfo(alive.Answer()).path(), QFileInfo(killed.Answer()).path());
+        EXPECT_EQ(ModeOf(QFileInfo(alive.Answer()).path()), 0700u);
+
+        // The next start, as the main page starts.
+        UseFolders(sharedName, QStringLiteral("next%1").arg(round));
+        {
+            CPelbrookProjDlg next;
+            next.Create();
+        }
+        EXPECT_FALSE(QFileInfo::exists(QFileInfo(killed.Answer()).path()));
+        EXPECT_EQ(ReadAll(alive.Answer()), QByteArray("decrypted"));
+
+        alive.Kill();
+        {
+            CPelbrookProjDlg afterwards;
+            afterwards.Create();
+        }
+        QStringList copies;
+        for (QDirIterator it(shared, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();)
+            copies << it.next();
+        EXPECT_EQ(copies, QStringList());
+        for (const QString& folder : taken.mid(0, c.tempFolderTaken ? 2 : 1)) {
+            const QFileInfo info(folder);
+            EXPECT_TRUE(info.isDir() && info.ownerId() == 4242u) << folder.toStdString();
+        }
+    }
 }
 
 TEST(TempFolder, OnlyTheInstanceThatRanTheMainPageClearsItAtItsEnd)

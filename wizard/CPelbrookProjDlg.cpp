@@ -138,7 +138,18 @@ void CPelbrookProjDlg::OpenOneFile()
         return;
     }
     theApp.m_vecFileInfo.clear();
-    theApp.m_vecFileInfo.push_back(BuildFileInfoRecord(engine, *analysisId, path, password));
+    QString failure;
+    FileInfoRecord record = BuildFileInfoRecord(engine, *analysisId, path, password, &failure);
+    if (!failure.isEmpty()) {
+        // Without its decrypted copy the file could only fail later, for a
+        // reason that is not the real one: it goes no further.
+        theApp.Log(failure);
+        Message(failure);
+        engine.DeleteAnalysis(*analysisId);
+        theApp.SetRunning(0);
+        return;
+    }
+    theApp.m_vecFileInfo.push_back(std::move(record));
     theApp.LogEmptyLine();
     engine.DeleteAnalysis(*analysisId);
     theApp.SetRunning(0);

@@ -3,11 +3,15 @@
 #include "CPDFEngine.h"
 #include "CPelbrookProjApp.h"
 #include "NameTaken.h"
+#include "ProtectionSteps.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <cerrno>
+#include <fcntl.h>
+#include <system_error>
+#include <unistd.h>
 
 namespace {
 
@@ -22,22 +26,29 @@ struct WorkCopyName
 // The platform's way to a unique name: an empty "Tmp<hex>.tmp" created
 // exclusively, owner only. The engine never writes over a file, so the work
 // copy goes beside it under the same stem with ".pdf"; a stem whose ".pdf"
-// is already taken is passed over.
-WorkCopyName ReserveWorkCopyName(const QString& folder)
+// is already taken is passed over. When the folder takes no file, error gets
+// the system's reason.
+WorkCopyName ReserveWorkCopyName(const QString& folder, int& error)
 {
-    if (folder.isEmpty() || !QFileInfo(folder).isDir())
-        return {};
-    const QDir dir(folder);
+    error = EEXIST;
     for (int attempt = 0; attempt < 1000; ++attempt) {
         const quint32 number = QRandomGenerator::global()->bounded(1u, 0x10000u);
-        const QString stem = QStringLiteral("Tmp") + QString::number(number, 16).toUpper();
-        QFile reservation(dir.filePath(stem + QStringLiteral(".tmp")));
-        if (!reservation.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        const QString stem = folder + QStringLiteral("Tmp") + QString::number(number, 16).toUpper();
+        const QString reservation = stem + QStringLiteral(".tmp");
+        const int file = open(QFile::encodeName(reservation).constData(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (file < 0) {
+            if (errno != EEXIST) {
+                error = errno;
+                return {};
+            }
             continue;
-        const QString copy = dir.filePath(stem + QStringLiteral(".pdf"));
+        }
+        close(file);
+        const QString copy = stem + QStringLiteral(".pdf");
         if (!NameTaken(copy))
-            return {reservation.fileName(), copy};
-        reservation.remove();
+            return {reservation, copy};
+        QFile::remove(reservation);
     }
     return {};
 }
@@ -56,25 +67,34 @@ void ReadFileInfo(CPDFEngine& engine, int analysisId, FileInfoRecord& record)
     record.m_bEncrypted = encryption.compare(QStringLiteral("None"), Qt::CaseInsensitive) == 0 ? 0 : 1;
 }
 
-QString MakeWorkCopy(CPDFEngine& engine, const QString& inputPath, const QString& password)
+QString MakeWorkCopy(CPDFEngine& engine, const QString& inputPath, const QString& password, QString* failure)
 {
-    const WorkCopyName name = ReserveWorkCopyName(theApp.GetTempFolder());
+    int error = 0;
+    const QString folder = theApp.GetTempFolder(&error);
+    const WorkCopyName name = error == 0 ? ReserveWorkCopyName(folder, error) : WorkCopyName{};
     engine.Decrypt();
-    if (name.copy.isEmpty())
+    if (name.copy.isEmpty()) {
+        if (failure)
+            *failure = folder + QStringLiteral("\r\n") + QString::fromStdString(std::generic_category().message(error));
         return {};
-    engine.DecryptFile(inputPath, name.copy, password);
+    }
+    const bool written = engine.DecryptFile(inputPath, name.copy, password) != 0;
     QFile::remove(name.reservation);
+    if (!written && failure) {
+        const int code = EngineFailureCode(engine);
+        *failure = FailureReport(engine, FailedFileOfSave({name.copy, code}, inputPath), code);
+    }
     return name.copy;
 }
 
 FileInfoRecord BuildFileInfoRecord(CPDFEngine& engine, int analysisId, const QString& inputPath,
-                                   const QString& password)
+                                   const QString& password, QString* failure)
 {
     FileInfoRecord record;
     record.m_strPassword = password;
     ReadFileInfo(engine, analysisId, record);
     if (record.m_bEncrypted == 1) {
-        const QString copy = MakeWorkCopy(engine, inputPath, password);
+        const QString copy = MakeWorkCopy(engine, inputPath, password, failure);
         record.m_strWorkPath = !copy.isEmpty() && QFileInfo::exists(copy) ? copy : inputPath;
     }
     return record;

@@ -13,10 +13,15 @@ class CPDFEngine;
 void ReadFileInfo(CPDFEngine& engine, int analysisId, FileInfoRecord& record);
 
 // Decrypts the input with the password into a file of a new, unique name in
-// the temporary folder and returns that name, written or not.
-QString MakeWorkCopy(CPDFEngine& engine, const QString& inputPath, const QString& password);
+// the temporary folder and returns that name, written or not; the empty text
+// when no name could be made there. When no copy was written, failure (when
+// given) tells why, as a failure is reported: the temporary folder and the
+// system's reason, or the file concerned and the engine's reason.
+QString MakeWorkCopy(CPDFEngine& engine, const QString& inputPath, const QString& password,
+                     QString* failure = nullptr);
 
 // The whole record of an analysed input; an encrypted input gets its work copy,
-// or the input itself as work path when no copy could be written.
+// or the input itself as work path when no copy could be written, and then
+// failure (when given) tells why, as MakeWorkCopy does.
 FileInfoRecord BuildFileInfoRecord(CPDFEngine& engine, int analysisId, const QString& inputPath,
-                                   const QString& password);
+                                   const QString& password, QString* failure = nullptr);

@@ -220,10 +220,13 @@ FileOutcome ProtectListedFile(CPDFMultipleFileDesPathDlg* page, CPDFEngine& engi
     WorkCopy workCopy;
     QString loadPath = file.path;
     if (record.m_bEncrypted) {
-        loadPath = MakeWorkCopy(engine, file.path, file.password);
+        // A copy that cannot be made fails this file alone: a plain input
+        // further down the list needs none.
+        QString failure;
+        loadPath = MakeWorkCopy(engine, file.path, file.password, &failure);
         workCopy.Set(loadPath);
-        if (loadPath.isEmpty() || !QFileInfo::exists(loadPath)) {
-            LogFailure(engine, file.path, EngineFailureCode(engine));
+        if (!failure.isEmpty()) {
+            theApp.Log(failure);
             engine.DeleteAnalysis(analysisId);
             return {};
         }

@@ -26,21 +26,32 @@ inline void UseFolders(const QString& tmp, const QString& data, const QString& r
     }
 }
 
-class GuardHolder final
+// Another process that tells one line and lingers until killed.
+class LingeringProcess
 {
 public:
-    explicit GuardHolder(const QString& name = kInstanceName)
+    // Starts program and waits for the first line of its output that begins
+    // with prefix (any line when prefix is empty).
+    LingeringProcess(const QString& program, const QStringList& arguments, const QByteArray& prefix = {},
+                     const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
     {
-        m_process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/pelbrook_guard_holder"), {name});
-        while (!m_process.canReadLine() && m_process.waitForReadyRead(20000)) {
+        m_process.setProcessEnvironment(environment);
+        m_process.start(program, arguments);
+        bool told = false;
+        while (!told && (m_process.canReadLine() || m_process.waitForReadyRead(20000))) {
+            const QByteArray line = m_process.readLine().trimmed();
+            told = line.startsWith(prefix);
+            if (told)
+                m_answer = QFile::decodeName(line.mid(prefix.size()));
         }
-        m_answer = QString::fromUtf8(m_process.readLine()).trimmed();
     }
-    ~GuardHolder() { Kill(); }
+    ~LingeringProcess() { Kill(); }
+    LingeringProcess(const LingeringProcess&) = delete;
+    LingeringProcess& operator=(const LingeringProcess&) = delete;
 
-    // "held 0", or "refused <code>".
+    // The line it told, without the prefix; empty when none came.
     const QString& Answer() const { return m_answer; }
-    // Ends the holder the hard way (SIGKILL): it gets no chance to let go itself.
+    // Ends the process the hard way (SIGKILL): it gets no chance to let go itself.
     void Kill()
     {
         if (m_process.state() != QProcess::NotRunning) {
@@ -52,4 +63,14 @@ public:
 private:
     QProcess m_process;
     QString m_answer;
+};
+
+class GuardHolder final : public LingeringProcess
+{
+public:
+    // Answers "held 0", or "refused <code>".
+    explicit GuardHolder(const QString& name = kInstanceName)
+        : LingeringProcess(QCoreApplication::applicationDirPath() + QStringLiteral("/pelbrook_guard_holder"), {name})
+    {
+    }
 };
