@@ -110,7 +110,7 @@ std::unique_ptr<const CPDFEngine::Entries> CPDFEngine::Resolve()
 
 int CPDFEngine::LastErrorCode()
 {
-    return IsLoaded() ? m_entries->LastErrorCode(m_instance) : kEngineUnavailable;
+    return IsLoaded() ? m_entries->LastErrorCode(m_instance) : ErrorCode::kEngineUnavailable;
 }
 
 int CPDFEngine::LastSystemErrorCode()

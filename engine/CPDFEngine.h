@@ -4,6 +4,8 @@
 // instance on every way out.
 #pragma once
 
+#include "ErrorCodes.h"
+
 #include <QString>
 #include <array>
 #include <memory>
@@ -17,10 +19,9 @@ public:
     CPDFEngine& operator=(const CPDFEngine&) = delete;
 
     // False when the library or one of its entries could not be loaded; every
-    // method then fails and LastErrorCode gives kEngineUnavailable, a code of
-    // our own beside the engine's, whose text names the missing library.
+    // method then fails and LastErrorCode gives ErrorCode::kEngineUnavailable,
+    // whose text names the missing library.
     bool IsLoaded() const { return m_instance > 0; }
-    static constexpr int kEngineUnavailable = 900;
 
     int LastErrorCode();
     // The system's error number behind the last failure; 0 when it had none.
