@@ -33,22 +33,29 @@ QString LastLoaderError()
     return QString::fromLocal8Bit(dlerror());
 }
 
+// The program's folder stays where it is while the program runs.
+const QByteArray& BesideProgram()
+{
+    static const QByteArray path =
+        QFile::encodeName(QDir(QCoreApplication::applicationDirPath()).filePath(QLatin1String(kFileName)));
+    return path;
+}
+
 // The executable's folder first, then the system's search path. Null when
 // neither loads, with the reason in failure.
 void* OpenLibrary(QString& failure)
 {
-    const QString besideProgram = QDir(QCoreApplication::applicationDirPath()).filePath(QLatin1String(kFileName));
     // Every symbol is bound now, so a library that does not fit this system
     // fails here rather than in the middle of a save.
     constexpr int kMode = RTLD_NOW | RTLD_LOCAL;
-    if (void* library = dlopen(QFile::encodeName(besideProgram).constData(), kMode))
+    if (void* library = dlopen(BesideProgram().constData(), kMode))
         return library;
     // A copy beside the program that cannot be loaded (a library it needs is
     // missing) gives the reason worth telling.
     QString reason = LastLoaderError();
     if (void* library = dlopen(kFileName, kMode))
         return library;
-    if (!QFileInfo::exists(besideProgram))
+    if (!QFileInfo::exists(QFile::decodeName(BesideProgram())))
         reason = LastLoaderError();
     failure = LibraryFailure(reason);
     return nullptr;
