@@ -30,18 +30,6 @@ QString BesideProgram()
     return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("libVarneloEngine.so"));
 }
 
-void Click(QWidget* page, const char* button)
-{
-    QPushButton* found = Find<QPushButton>(page, QLatin1String(button));
-    ASSERT_NE(found, nullptr) << button;
-    found->click();
-}
-
-void Type(QWidget* page, const char* edit, const QString& text)
-{
-    Find<QLineEdit>(page, QLatin1String(edit))->setText(text);
-}
-
 class WithoutEngine : public ::testing::Test
 {
 protected:
