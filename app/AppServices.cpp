@@ -114,7 +114,7 @@ bool HasHelpViewer()
 
 QString CPelbrookProjApp::GetErrorText(int code) const
 {
-    if (code == CPDFEngine::kEngineUnavailable)
+    if (code == ErrorCode::kEngineUnavailable)
         return CPDFEngine::LoadFailureText();
     for (const ErrorText& entry : kErrorTexts) {
         if (entry.code == code)

@@ -5,22 +5,106 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QLibrary>
-#include <atomic>
-#include <memory>
+#include <QFile>
+#include <QFileInfo>
+#include <dlfcn.h>
+#include <link.h>
+#include <mutex>
 
 namespace {
 
-constexpr const char* kLibraryName = "VarneloEngine";
+constexpr char kFileName[] = "libVarneloEngine.so";
 
 const char16_t* Utf16(const QString& text)
 {
     return reinterpret_cast<const char16_t*>(text.utf16());
 }
 
-// Reported once per run: a missing library makes every operation fail, and
-// one message says why.
-std::atomic_flag g_loadFailureShown = ATOMIC_FLAG_INIT;
+QString LibraryFailure(const QString& reason)
+{
+    QString text = QStringLiteral("The PDF engine could not be loaded: ") + QLatin1String(kFileName);
+    if (!reason.isEmpty())
+        text += QStringLiteral("\r\n") + reason;
+    return text;
+}
+
+QString LastLoaderError()
+{
+    return QString::fromLocal8Bit(dlerror());
+}
+
+// The program's folder stays where it is while the program runs.
+const QByteArray& BesideProgram()
+{
+    static const QByteArray path =
+        QFile::encodeName(QDir(QCoreApplication::applicationDirPath()).filePath(QLatin1String(kFileName)));
+    return path;
+}
+
+// The executable's folder first, then the system's search path. Null when
+// neither loads, with the reason in failure.
+void* OpenLibrary(QString& failure)
+{
+    // Every symbol is bound now, so a library that does not fit this system
+    // fails here rather than in the middle of a save.
+    constexpr int kMode = RTLD_NOW | RTLD_LOCAL;
+    if (void* library = dlopen(BesideProgram().constData(), kMode))
+        return library;
+    // A copy beside the program that cannot be loaded (a library it needs is
+    // missing) gives the reason worth telling.
+    QString reason = LastLoaderError();
+    if (void* library = dlopen(kFileName, kMode))
+        return library;
+    if (!QFileInfo::exists(QFile::decodeName(BesideProgram())))
+        reason = LastLoaderError();
+    failure = LibraryFailure(reason);
+    return nullptr;
+}
+
+// The file the loader took the library from.
+QByteArray LoadedFile(void* library)
+{
+    link_map* map = nullptr;
+    if (dlinfo(library, RTLD_DI_LINKMAP, &map) != 0 || !map || !map->l_name || !*map->l_name)
+        return kFileName;
+    return map->l_name;
+}
+
+// Once a library has served, one reference to it stays for the life of the
+// process. A search or a batch makes one engine object after another, and
+// without it the end of each would unload the library, libqpdf with it, for
+// the next object to map, relocate and initialise them again.
+void KeepForTheProcess(void* library)
+{
+    static std::once_flag kept;
+    std::call_once(kept, [library] { dlopen(LoadedFile(library).constData(), RTLD_NOW | RTLD_NOLOAD); });
+}
+
+std::mutex g_loadLock;
+QString g_lastFailure;  // what GetErrorText gives for ErrorCode::kEngineUnavailable
+QString g_failureShown; // the failure the user was told of since the last load that served
+
+// The user is told once while the same failure repeats: a batch or a search
+// without the library makes an engine object per file. A library put in place
+// serves the next object, and a failure after it, or for another reason, is
+// told again.
+void NoteLoadFailure(const QString& text)
+{
+    {
+        std::lock_guard lock(g_loadLock);
+        g_lastFailure = text;
+        if (g_failureShown == text)
+            return;
+        g_failureShown = text;
+    }
+    theApp.MessageBox(nullptr, text, kProductTitle, MB_ICONINFORMATION);
+}
+
+void NoteLoadServed()
+{
+    std::lock_guard lock(g_loadLock);
+    g_failureShown.clear();
+}
 
 } // namespace
 
@@ -29,7 +113,6 @@ struct CPDFEngine::Entries
     decltype(&DPLCreateLibrary) CreateLibrary = nullptr;
     decltype(&DPLReleaseLibrary) ReleaseLibrary = nullptr;
     decltype(&DPLLastErrorCode) LastErrorCode = nullptr;
-    decltype(&DPLLastSystemErrorCode) LastSystemErrorCode = nullptr;
     decltype(&DPLAnalyseFile) AnalyseFile = nullptr;
     decltype(&DPLGetAnalysisInfo) GetAnalysisInfo = nullptr;
     decltype(&DPLStringResultLength) StringResultLength = nullptr;
@@ -43,16 +126,63 @@ struct CPDFEngine::Entries
     decltype(&DPLEncodePermissions) EncodePermissions = nullptr;
     decltype(&DPLEncrypt) Encrypt = nullptr;
     decltype(&DPLSaveToFile) SaveToFile = nullptr;
+    // Our own additions: null when the library does not have them.
+    decltype(&DPLLastSystemErrorCode) LastSystemErrorCode = nullptr;
+    decltype(&DPLPasswordFitsStrength) PasswordFitsStrength = nullptr;
+
+    // Null when the library lacks an entry every engine has; failure then names it.
+    static std::unique_ptr<const Entries> Resolve(void* library, QString& failure)
+    {
+        auto entries = std::make_unique<Entries>();
+        const char* missing = nullptr;
+        auto resolve = [&](auto& entry, const char* name, bool required = true) {
+            entry = reinterpret_cast<std::remove_reference_t<decltype(entry)>>(dlsym(library, name));
+            if (!entry && required && !missing)
+                missing = name;
+        };
+        Entries& e = *entries;
+        resolve(e.CreateLibrary, "DPLCreateLibrary");
+        resolve(e.ReleaseLibrary, "DPLReleaseLibrary");
+        resolve(e.LastErrorCode, "DPLLastErrorCode");
+        resolve(e.AnalyseFile, "DPLAnalyseFile");
+        resolve(e.GetAnalysisInfo, "DPLGetAnalysisInfo");
+        resolve(e.StringResultLength, "DPLStringResultLength");
+        resolve(e.DeleteAnalysis, "DPLDeleteAnalysis");
+        resolve(e.DAOpenFile, "DPLDAOpenFile");
+        resolve(e.DACloseFile, "DPLDACloseFile");
+        resolve(e.Decrypt, "DPLDecrypt");
+        resolve(e.DecryptFile, "DPLDecryptFile");
+        resolve(e.LoadFromFile, "DPLLoadFromFile");
+        resolve(e.SetInformation, "DPLSetInformation");
+        resolve(e.EncodePermissions, "DPLEncodePermissions");
+        resolve(e.Encrypt, "DPLEncrypt");
+        resolve(e.SaveToFile, "DPLSaveToFile");
+        resolve(e.LastSystemErrorCode, "DPLLastSystemErrorCode", false);
+        resolve(e.PasswordFitsStrength, "DPLPasswordFitsStrength", false);
+        if (!missing)
+            return entries;
+        failure = QStringLiteral("The PDF engine could not be loaded: %1 lacks the entry %2")
+                      .arg(QFile::decodeName(LoadedFile(library)), QLatin1String(missing));
+        return nullptr;
+    }
 };
 
 CPDFEngine::CPDFEngine()
-    : m_entries(Bind())
 {
+    QString failure;
+    m_library = OpenLibrary(failure);
+    if (m_library)
+        m_entries = Entries::Resolve(m_library, failure);
     if (!m_entries) {
-        if (!g_loadFailureShown.test_and_set())
-            theApp.MessageBox(nullptr, LoadFailureText(), kProductTitle, MB_ICONINFORMATION);
+        // Nothing of a library that failed stays loaded: one put in its place is read afresh.
+        if (m_library)
+            dlclose(m_library);
+        m_library = nullptr;
+        NoteLoadFailure(failure);
         return;
     }
+    KeepForTheProcess(m_library);
+    NoteLoadServed();
     m_instance = m_entries->CreateLibrary();
 }
 
@@ -60,62 +190,24 @@ CPDFEngine::~CPDFEngine()
 {
     if (m_instance > 0)
         m_entries->ReleaseLibrary(m_instance);
+    if (m_library)
+        dlclose(m_library);
 }
 
 QString CPDFEngine::LoadFailureText()
 {
-    return QStringLiteral("The PDF engine could not be loaded: lib%1.so").arg(QLatin1String(kLibraryName));
-}
-
-// The library is loaded and its entries found once, by the first engine
-// object, and stay for the life of the process: a batch or a search makes
-// one engine object per file, and loading, unloading and looking up the
-// entries each time would cost a good part of the work.
-const CPDFEngine::Entries* CPDFEngine::Bind()
-{
-    static const std::unique_ptr<const Entries> entries = Resolve();
-    return entries.get();
-}
-
-std::unique_ptr<const CPDFEngine::Entries> CPDFEngine::Resolve()
-{
-    const QString besideProgram = QDir(QCoreApplication::applicationDirPath())
-                                      .filePath(QStringLiteral("lib%1.so").arg(QLatin1String(kLibraryName)));
-    QLibrary library(besideProgram);
-    if (!library.load()) {
-        library.setFileName(QLatin1String(kLibraryName));
-        if (!library.load())
-            return nullptr;
-    }
-    auto entries = std::make_unique<Entries>();
-    auto resolve = [&library](auto& entry, const char* name) {
-        entry = reinterpret_cast<std::remove_reference_t<decltype(entry)>>(library.resolve(name));
-        return entry != nullptr;
-    };
-    Entries& e = *entries;
-    const bool complete = resolve(e.CreateLibrary, "DPLCreateLibrary") && resolve(e.ReleaseLibrary, "DPLReleaseLibrary")
-        && resolve(e.LastErrorCode, "DPLLastErrorCode")
-        && resolve(e.LastSystemErrorCode, "DPLLastSystemErrorCode") && resolve(e.AnalyseFile, "DPLAnalyseFile")
-        && resolve(e.GetAnalysisInfo, "DPLGetAnalysisInfo")
-        && resolve(e.StringResultLength, "DPLStringResultLength")
-        && resolve(e.DeleteAnalysis, "DPLDeleteAnalysis") && resolve(e.DAOpenFile, "DPLDAOpenFile")
-        && resolve(e.DACloseFile, "DPLDACloseFile") && resolve(e.Decrypt, "DPLDecrypt")
-        && resolve(e.DecryptFile, "DPLDecryptFile") && resolve(e.LoadFromFile, "DPLLoadFromFile")
-        && resolve(e.SetInformation, "DPLSetInformation")
-        && resolve(e.EncodePermissions, "DPLEncodePermissions") && resolve(e.Encrypt, "DPLEncrypt")
-        && resolve(e.SaveToFile, "DPLSaveToFile");
-    // QLibrary leaves the library loaded when it goes.
-    return complete ? std::move(entries) : nullptr;
+    std::lock_guard lock(g_loadLock);
+    return g_lastFailure.isEmpty() ? LibraryFailure(QString()) : g_lastFailure;
 }
 
 int CPDFEngine::LastErrorCode()
 {
-    return IsLoaded() ? m_entries->LastErrorCode(m_instance) : kEngineUnavailable;
+    return IsLoaded() ? m_entries->LastErrorCode(m_instance) : ErrorCode::kEngineUnavailable;
 }
 
 int CPDFEngine::LastSystemErrorCode()
 {
-    return IsLoaded() ? m_entries->LastSystemErrorCode(m_instance) : 0;
+    return IsLoaded() && m_entries->LastSystemErrorCode ? m_entries->LastSystemErrorCode(m_instance) : 0;
 }
 
 int CPDFEngine::AnalyseFile(const QString& path, const QString& password)
@@ -185,4 +277,13 @@ int CPDFEngine::Encrypt(const QString& owner, const QString& user, int strength,
 int CPDFEngine::SaveToFile(const QString& path)
 {
     return IsLoaded() ? m_entries->SaveToFile(m_instance, Utf16(path)) : 0;
+}
+
+int CPDFEngine::PasswordFitsStrength(const QString& password, int strength)
+{
+    if (!IsLoaded())
+        return 0;
+    if (!m_entries->PasswordFitsStrength)
+        return 1;
+    return m_entries->PasswordFitsStrength(m_instance, Utf16(password), strength);
 }

@@ -1,11 +1,12 @@
-// One PDF engine instance for one operation on one thread. The library is
-// loaded by name (the executable's folder first, then the system's search
-// path) when the first object is made; the destructor releases the engine
-// instance on every way out.
+// One PDF engine instance for one operation on one thread. The constructor
+// loads the library by name (the executable's folder first, then the
+// system's search path), resolves its entries and creates the instance; the
+// destructor releases the instance and unloads the library, on every way out.
 #pragma once
 
+#include "ErrorCodes.h"
+
 #include <QString>
-#include <array>
 #include <memory>
 
 class CPDFEngine final
@@ -17,13 +18,13 @@ public:
     CPDFEngine& operator=(const CPDFEngine&) = delete;
 
     // False when the library or one of its entries could not be loaded; every
-    // method then fails and LastErrorCode gives kEngineUnavailable, a code of
-    // our own beside the engine's, whose text names the missing library.
+    // method then fails and LastErrorCode gives ErrorCode::kEngineUnavailable,
+    // whose text is LoadFailureText.
     bool IsLoaded() const { return m_instance > 0; }
-    static constexpr int kEngineUnavailable = 900;
 
     int LastErrorCode();
-    // The system's error number behind the last failure; 0 when it had none.
+    // The system's error number behind the last failure; 0 when it had none,
+    // or when the library does not report it.
     int LastSystemErrorCode();
     int AnalyseFile(const QString& path, const QString& password);
     QString GetAnalysisInfo(int analysisId, int item);
@@ -38,15 +39,18 @@ public:
                           int accessibility, int assembly, int highResPrint);
     int Encrypt(const QString& owner, const QString& user, int strength, int permissions);
     int SaveToFile(const QString& path);
+    // Nonzero when Encrypt can use the password at this strength. A library
+    // without this check of ours gives 1: its Encrypt alone decides.
+    int PasswordFitsStrength(const QString& password, int strength);
 
-    // The message naming the library, shown once per run when it is missing.
+    // What the last load that failed could not find: the library, with the
+    // system's reason, or the entry the library lacks.
     static QString LoadFailureText();
 
 private:
     struct Entries;
-    static const Entries* Bind();
-    static std::unique_ptr<const Entries> Resolve();
 
-    const Entries* m_entries = nullptr;
+    void* m_library = nullptr;
+    std::unique_ptr<const Entries> m_entries;
     int m_instance = 0;
 };

@@ -23,18 +23,6 @@
 
 namespace {
 
-void Click(QWidget* page, const char* button)
-{
-    QPushButton* found = Find<QPushButton>(page, QLatin1String(button));
-    ASSERT_NE(found, nullptr) << button;
-    found->click();
-}
-
-void Type(QWidget* page, const char* edit, const QString& text)
-{
-    Find<QLineEdit>(page, QLatin1String(edit))->setText(text);
-}
-
 class OneFileRoad : public ::testing::Test
 {
 protected:

@@ -1,6 +1,7 @@
 // The security settings page: its start state, the level rules, the checks of
 // Next and what Next stores and logs.
 #include "CPDFDestinationPathDlg.h"
+#include "CPDFEngine.h"
 #include "CPDFMultipleFileDesPathDlg.h"
 #include "CPelbrookProjApp.h"
 #include "CSecuritySettingsDlg.h"
@@ -321,11 +322,26 @@ TEST_F(SecuritySettings, TheLevelListAnswersTheMouseAndTheKeys)
     }
 }
 
+namespace {
+
+// Whether the engine encrypts a loaded document with these passwords at this level.
+bool EngineEncrypts(const QString& document, const QString& owner, const QString& user, int level)
+{
+    CPDFEngine engine;
+    return engine.LoadFromFile(document, QString())
+        && engine.Encrypt(owner, user, level, engine.EncodePermissions(0, 0, 0, 0, 0, 0, 0, 0));
+}
+
+} // namespace
+
 // The 40- and 128-bit levels store only Western European characters; the
 // 256-bit levels take almost any text, but not emoji, control characters or
-// right-to-left text mixed with other text.
+// right-to-left text mixed with other text. The page lets through exactly
+// what the engine encrypts with.
 TEST_F(SecuritySettings, APasswordTheLevelCannotStoreIsRefusedAtOnce)
 {
+    const QString document = SandboxPath(QStringLiteral("plain.pdf"));
+    MakePdf(document);
     const QString western = QStringLiteral(
         "this level stores only Western European letters, digits and symbols.\n"
         "Please use other characters or choose a 256-Bit AES encryption level.");
@@ -364,6 +380,7 @@ TEST_F(SecuritySettings, APasswordTheLevelCannotStoreIsRefusedAtOnce)
         const QString before = LogText();
         Find<QPushButton>(&page, QStringLiteral("m_btnNext"))->click();
         const QString added = LogText().mid(before.size());
+        EXPECT_EQ(EngineEncrypts(document, c.owner, c.user, c.level), !c.refused);
         const QString applied = kLogHead + QStringLiteral("Owner Password Applied\r\n")
             + (c.user.isEmpty() ? QString() : QStringLiteral("User Password Applied\r\n"));
         if (!c.refused) {

@@ -12,10 +12,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-namespace {
-constexpr int kWrongPassword = 404;
-}
-
 CPDFFilePasswordDlg::CPDFFilePasswordDlg(const QString& inputPath, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), m_inputPath(inputPath)
 {
@@ -96,7 +92,7 @@ void CPDFFilePasswordDlg::OnBnClickedOk()
         else
             code = engine.LastErrorCode();
     }
-    if (code == kWrongPassword) {
+    if (code == ErrorCode::kInvalidPassword) {
         theApp.MessageBox(this, theApp.GetErrorText(code), kProductTitle, MB_ICONINFORMATION);
         return;
     }

@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr int kWrongPassword = 404;
-
 // A choice that sits on the top edge of its frame, as a group box title does.
 // Each stands alone, so Tab reaches both; the page sets both marks itself.
 QRadioButton* MakeChoice(QWidget* page, const QString& name, const QString& text)
@@ -167,7 +165,7 @@ std::optional<int> CPelbrookProjDlg::AnalyseOneFile(CPDFEngine& engine, const QS
     const int code = engine.LastErrorCode();
     if (code <= 0)
         return analysisId;
-    if (code != kWrongPassword) {
+    if (code != ErrorCode::kInvalidPassword) {
         ReportEngineFailure(path, code);
         return std::nullopt;
     }

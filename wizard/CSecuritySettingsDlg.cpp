@@ -1,9 +1,9 @@
 #include "CSecuritySettingsDlg.h"
 
 #include "CPDFDestinationPathDlg.h"
+#include "CPDFEngine.h"
 #include "CPDFMultipleFileDesPathDlg.h"
 #include "CPelbrookProjApp.h"
-#include "TextCodec.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -27,19 +27,19 @@ bool IsChecked(const QCheckBox* box)
 
 constexpr int kFirst256BitLevel = 3;
 
-// Asks the engine's own encoder: the 40- and 128-bit levels store a password
-// in PDFDocEncoding, the 256-bit levels as SASLprep'd UTF-8.
-bool LevelCanHold(int level, const QString& password)
-{
-    const std::string utf8 = Utf16ToUtf8(password.toStdU16String());
-    return level >= kFirst256BitLevel ? ModernPasswordBytes(utf8).has_value() : LegacyPasswordBytes(utf8).has_value();
-}
-
-// Empty when the level can hold both passwords (an empty user password means none).
+// Empty when the level can hold both passwords (an empty user password means
+// none). The engine's own encoder answers (the 40- and 128-bit levels store a
+// password in PDFDocEncoding, the 256-bit levels as SASLprep'd UTF-8), so the
+// page lets through exactly the passwords the engine encrypts with. Without
+// the engine nothing can be checked, and the page says why; an engine that
+// lacks this check of ours leaves the question to its encryption.
 QString LevelRefusal(const QString& owner, const QString& user, int level)
 {
-    const bool ownerFits = LevelCanHold(level, owner);
-    const bool userFits = user.isEmpty() || LevelCanHold(level, user);
+    CPDFEngine engine;
+    if (!engine.IsLoaded())
+        return theApp.GetErrorText(engine.LastErrorCode());
+    const bool ownerFits = engine.PasswordFitsStrength(owner, level);
+    const bool userFits = user.isEmpty() || engine.PasswordFitsStrength(user, level);
     if (ownerFits && userFits)
         return {};
     const QString which = !ownerFits && !userFits ? QStringLiteral("Owner and User passwords")

@@ -20,7 +20,6 @@
 namespace {
 
 const QString kCheckLabel = QStringLiteral("Do not show again");
-constexpr int kEngineWrongPassword = 404;
 
 // A file picked in the root folder may come back with the separator doubled;
 // folding it makes one path of the two routes to the same file.
@@ -226,7 +225,7 @@ void CMultipleFilesDlg::AddFileToList(const QString& path)
         return;
     // A box may follow: the files found before this one are listed by then.
     m_rowFeed.Flush();
-    if (code != kEngineWrongPassword) {
+    if (code != ErrorCode::kInvalidPassword) {
         Message(path + QStringLiteral("\r\n") + theApp.GetErrorText(code));
         return;
     }

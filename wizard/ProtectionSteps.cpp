@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr int kEngineOutputExists = 402;
-constexpr int kEngineDamaged = 409;
 // A name taken at the moment of saving again and again is not chased for ever.
 constexpr int kSaveAttempts = 10;
 
@@ -51,7 +49,7 @@ SaveOutcome SaveUnderFreeName(CPDFEngine& engine, const QString& folder, const Q
     for (int attempt = 0; attempt < kSaveAttempts; ++attempt) {
         outcome.path = FreeOutputPath(folder, prefix, name);
         outcome.code = engine.SaveToFile(outcome.path) ? 0 : EngineFailureCode(engine);
-        if (outcome.code != kEngineOutputExists)
+        if (outcome.code != ErrorCode::kOutputExists)
             break;
     }
     return outcome;
@@ -59,7 +57,7 @@ SaveOutcome SaveUnderFreeName(CPDFEngine& engine, const QString& folder, const Q
 
 QString FailedFileOfSave(const SaveOutcome& saved, const QString& input)
 {
-    return saved.code == kEngineDamaged ? input : saved.path;
+    return saved.code == ErrorCode::kDamaged ? input : saved.path;
 }
 
 int SetDocumentInformation(CPDFEngine& engine, const std::function<QString(int key)>& valueOf)

@@ -3,6 +3,7 @@
 // Nothing thrown inside ever crosses this boundary.
 #include "VarneloEngine.h"
 
+#include "Encryption.h"
 #include "EngineError.h"
 #include "EngineInstance.h"
 #include "TextCodec.h"
@@ -213,6 +214,16 @@ int DPLSaveToFile(int instance, const char16_t* path)
 {
     return Run(instance, 0, ErrorCode::kEncryptFailed, [&](EngineInstance& e) {
         e.SaveToFile(ToU16(path));
+        return 1;
+    });
+}
+
+// The password goes through the very step that DPLEncrypt takes, so the two
+// never disagree.
+int DPLPasswordFitsStrength(int instance, const char16_t* password, int strength)
+{
+    return Run(instance, 0, ErrorCode::kEncryptFailed, [&](EngineInstance&) {
+        MakeEncryptionSettings(ToU16(password), std::u16string(), strength, EncodePermissionValue({}));
         return 1;
     });
 }

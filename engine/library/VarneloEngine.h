@@ -40,6 +40,9 @@ DPL_EXPORT int DPLEncodePermissions(int instance, int print, int copy, int chang
 DPL_EXPORT int DPLEncrypt(int instance, const char16_t* owner, const char16_t* user,
                           int strength, int permissions);
 DPL_EXPORT int DPLSaveToFile(int instance, const char16_t* path);
+// 1 when DPLEncrypt can use the password at this strength; otherwise 0, and
+// DPLLastErrorCode gives the code DPLEncrypt would give for it.
+DPL_EXPORT int DPLPasswordFitsStrength(int instance, const char16_t* password, int strength);
 
 #ifdef __cplusplus
 }

@@ -6,7 +6,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <qpdf/QPDF.hh>
@@ -148,4 +150,16 @@ bool MakeForeignFolder(const QString& path)
     const QByteArray native = QFile::encodeName(path);
     return mkdir(native.constData(), 0777) == 0 && chmod(native.constData(), 0777) == 0
         && chown(native.constData(), 4242, 4242) == 0;
+}
+
+void Click(QWidget* page, const char* button)
+{
+    QPushButton* found = Find<QPushButton>(page, QLatin1String(button));
+    ASSERT_NE(found, nullptr) << button;
+    found->click();
+}
+
+void Type(QWidget* page, const char* edit, const QString& text)
+{
+    Find<QLineEdit>(page, QLatin1String(edit))->setText(text);
 }

@@ -56,6 +56,11 @@ T* Find(QWidget* root, const QString& objectName)
     return root->findChild<T*>(objectName);
 }
 
+// A click on the push button of that name on page; a test failure when there is none.
+void Click(QWidget* page, const char* button);
+// The text of the line edit of that name on page.
+void Type(QWidget* page, const char* edit, const QString& text);
+
 // A file's bytes; empty when it cannot be read.
 QByteArray ReadAll(const QString& path);
 // The permission bits of path itself (a link is not followed); 0 when it is missing.
