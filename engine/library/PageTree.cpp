@@ -18,7 +18,9 @@ bool IsNode(QPDFObjectHandle object)
 }
 
 // One node on the path from the root: how far through its kids the walk
-// is, and the pages counted under it so far.
+// is, and the pages counted under it so far. The walks remember indirect
+// nodes only: a direct node is part of its parent's /Kids and cannot be met
+// twice.
 struct Step
 {
     QPDFObjectHandle node;
@@ -33,9 +35,6 @@ Step StepInto(QPDFObjectHandle node)
 }
 
 } // namespace
-
-// Both walks remember indirect nodes only: a direct node is part of its
-// parent's /Kids and cannot be met twice.
 
 void CutPageTreeLoops(QPDF& pdf)
 {
