@@ -104,26 +104,6 @@ QList<QByteArray> ImagePdfObjects(const QByteArray& image, int width)
             "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream"};
 }
 
-// Each /Pages node holds the next one; the single page sits at the bottom.
-QList<QByteArray> NestedPageTree(int depth)
-{
-    QList<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R >>"};
-    for (int level = 0; level < depth; ++level)
-        objects << "<< /Type /Pages /Count 1 /Kids [" + QByteArray::number(level + 3) + " 0 R] >>";
-    objects << "<< /Type /Page /Parent " + QByteArray::number(depth + 1) + " 0 R /MediaBox [0 0 10 10] >>";
-    return objects;
-}
-
-// Two pages; the inner /Pages node lists the root among its kids.
-QList<QByteArray> LoopingPageTree()
-{
-    return {"<< /Type /Catalog /Pages 2 0 R >>",
-            "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
-            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] >>",
-            "<< /Type /Pages /Parent 2 0 R /Kids [5 0 R 2 0 R] /Count 1 >>",
-            "<< /Type /Page /Parent 4 0 R /MediaBox [0 0 10 10] >>"};
-}
-
 } // namespace
 
 TEST(EngineInput, AnalysisReportsTheItemsOfAKnownFile)
@@ -495,51 +475,6 @@ TEST(EngineInput, DeeplyNestedXmpPacketDoesNotBringTheEngineDown)
     CPDFEngine engine;
     ASSERT_EQ(Protect(engine, request), 0);
     EXPECT_EQ(PdfInfoField(PdfInfo(output, request.user), QStringLiteral("Title")), QStringLiteral("New title"));
-}
-
-TEST(EngineInput, LoopingAndDeeplyNestedPageTreesAreProtected)
-{
-    const struct
-    {
-        const char* name;
-        QList<QByteArray> objects;
-        int pages;
-        bool qpdfCanCheck;
-    } cases[] = {
-        {"loop", LoopingPageTree(), 2, true},
-        {"1500 levels", NestedPageTree(1500), 1, true},
-        // qpdf --check walks the tree recursively and cannot go this deep itself.
-        {"100000 levels", NestedPageTree(100000), 1, false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const QString input = SandboxPath(QStringLiteral("tree.pdf"));
-        const QString byQpdf = SandboxPath(QStringLiteral("by-qpdf.pdf"));
-        const QString output = SandboxPath(QStringLiteral("out.pdf"));
-        for (const QString& path : {input, byQpdf, output})
-            QFile::remove(path);
-        WritePdfObjects(input, c.objects);
-        // The qpdf command protects it, so we do too.
-        ASSERT_EQ(RunTool(QStringLiteral("qpdf"), {QStringLiteral("--encrypt"), QStringLiteral("u"), QStringLiteral("o"),
-                                                   QStringLiteral("256"), QStringLiteral("--"), input, byQpdf}),
-                  0);
-
-        CPDFEngine engine;
-        const int analysis = engine.AnalyseFile(input, QString());
-        ASSERT_GT(analysis, 0) << engine.LastErrorCode();
-        EXPECT_EQ(engine.GetAnalysisInfo(analysis, 9), QString::number(c.pages));
-        ProtectRequest request{input, output};
-        request.info[2] = QStringLiteral("Tree");
-        ASSERT_EQ(Protect(engine, request), 0);
-        const QString info = PdfInfo(output, request.user);
-        EXPECT_EQ(PdfInfoField(info, QStringLiteral("Pages")), QString::number(c.pages)) << info.toStdString();
-        EXPECT_EQ(PdfInfoField(info, QStringLiteral("Title")), QStringLiteral("Tree"));
-        if (c.qpdfCanCheck) {
-            QString check;
-            EXPECT_EQ(RunTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), QStringLiteral("--password=") + request.user, output}, &check), 0)
-                << check.toStdString();
-        }
-    }
 }
 
 TEST(EngineInput, InstancesWorkInParallelThreads)

@@ -297,6 +297,59 @@ TEST(EngineProtect, NonAsciiPasswordsOpenInOtherReaders)
     }
 }
 
+// At the 256-bit strengths only the first 127 bytes of a password count, and
+// readers cut what the user types there: the output must open with each
+// password as typed, however long, and with nothing else.
+TEST(EngineProtect, LongPasswordsAtThe256BitStrengthsOpenAsTyped)
+{
+    const QString input = SandboxPath(QStringLiteral("in.pdf"));
+    MakePdf(input);
+    // 44 characters of three UTF-8 bytes each: 132 bytes, cut inside the 43rd character.
+    const QString kana = QStringLiteral("いろはにほへとちりぬるをわかよたれそつねならむうゐのおくやまけふこえてあさきゆめみしゑひ");
+    const QString kanji = QStringLiteral("祇園精舎の鐘の声諸行無常の響きあり沙羅双樹の花の色盛者必衰の理をあらはすおごれる人も久し");
+    ASSERT_EQ(kana.toUtf8().size(), 132);
+    ASSERT_EQ(kanji.toUtf8().size(), 132);
+    struct Case
+    {
+        QString user;
+        QString owner;
+    };
+    const Case cases[] = {
+        {QString(127, u'u'), QString(127, u'o')},
+        {QString(128, u'u'), QString(128, u'o')},
+        {QString(200, u'u'), QString(200, u'o')},
+        {kana, kanji},
+    };
+    for (int strength : {3, 4}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(QStringLiteral("strength %1, %2 bytes").arg(strength).arg(c.user.toUtf8().size()).toStdString());
+            const QString output = SandboxPath(QStringLiteral("out.pdf"));
+            QFile::remove(output); // the engine never writes over a file
+            ProtectRequest request{input, output, c.owner, c.user, strength};
+            CPDFEngine engine;
+            ASSERT_EQ(Protect(engine, request), 0);
+            // Differs from both passwords in the first character, well inside the bytes that count.
+            const QString wrong = QStringLiteral("x") + c.user.mid(1);
+
+            EXPECT_TRUE(ShowEncryption(output, c.user).contains(QStringLiteral("Supplied password is user password")));
+            EXPECT_TRUE(ShowEncryption(output, c.owner).contains(QStringLiteral("Supplied password is owner password")));
+            EXPECT_TRUE(ShowEncryption(output, wrong).contains(QStringLiteral("Incorrect password supplied")));
+            for (const QString& password : {c.user, c.owner})
+                EXPECT_EQ(RunTool(QStringLiteral("mutool"), {QStringLiteral("info"), QStringLiteral("-p"), password, output}), 0);
+            EXPECT_NE(RunTool(QStringLiteral("mutool"), {QStringLiteral("info"), QStringLiteral("-p"), wrong, output}), 0);
+
+            CPDFEngine reader;
+            for (const QString& password : {c.user, c.owner}) {
+                const int handle = reader.DAOpenFile(output, password);
+                EXPECT_GT(handle, 0);
+                reader.DACloseFile(handle);
+            }
+            EXPECT_EQ(reader.DAOpenFile(output, wrong), 0);
+            EXPECT_EQ(reader.LastErrorCode(), 404);
+        }
+    }
+}
+
 TEST(EngineProtect, PasswordThatTheStrengthCannotCarryFailsTheEncryption)
 {
     const QString input = SandboxPath(QStringLiteral("in.pdf"));

@@ -64,7 +64,8 @@ AnalysisItems AnalyseDocument(PdfDocument& document, const std::u16string& pathA
         items[6] = InfoText(info, "/Creator");
         items[7] = InfoText(info, "/Producer");
         items[8] = Text(pdf.getPDFVersion());
-        items[9] = Text(std::to_string(SettlePageTree(pdf)));
+        CutPageTreeLoops(pdf);
+        items[9] = Text(std::to_string(CountPages(pdf)));
         items[10] = InfoText(info, "/CreationDate");
         items[11] = InfoText(info, "/ModDate");
         int R = 0;

@@ -22,12 +22,18 @@ bool Has(unsigned value, unsigned bit)
     return (value & bit) != 0;
 }
 
+// Revisions 5 and 6 use only the first 127 bytes of the prepared password,
+// and every reader cuts what it is given there, inside a character if need
+// be. libqpdf's writer hashes all of it, which gives a file that no password
+// opens.
+constexpr size_t kModernPasswordBytes = 127;
+
 std::string PasswordBytes(const std::u16string& password, int strength)
 {
     const std::string utf8 = Utf16ToUtf8(password);
     if (strength >= kStrengthAes256R5) {
         if (auto prepared = ModernPasswordBytes(utf8))
-            return *prepared;
+            return prepared->substr(0, kModernPasswordBytes);
         throw EngineError{ErrorCode::kEncryptFailed};
     }
     if (auto encoded = LegacyPasswordBytes(utf8))

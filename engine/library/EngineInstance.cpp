@@ -158,7 +158,8 @@ void EngineInstance::SaveToFile(const std::u16string& path)
     if (!loaded.xmpValues.empty())
         UpdateXmpMetadata(pdf, loaded.xmpValues);
     KeepOnlyStandardTrailerKeys(pdf);
-    SettlePageTree(pdf);
+    CutPageTreeLoops(pdf);
+    CountPages(pdf); // a document saved without analysis is refused for the same trees
     WritePdfDocument(loaded.document, target, OutputAccess::Shared, [&loaded](QPDFWriter& writer) {
         if (!loaded.minimumVersion.empty())
             writer.setMinimumPDFVersion(loaded.minimumVersion);

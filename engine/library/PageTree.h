@@ -1,10 +1,18 @@
-// The page tree as a reader walks it, without recursion, so that any depth
-// and any loop is safe.
+// The page tree as readers walk it, without recursion, so that any depth is
+// safe. A node is a dictionary with a /Kids array; any other dictionary among
+// the kids is a page. A node may be listed more than once, by one parent or
+// by several: readers show its pages at each place, and so do we.
 #pragma once
 
 #include <qpdf/QPDF.hh>
 
-// Walks the page tree from the catalog's /Pages and removes every /Kids entry
-// that leads to a node already met: a loop is cut where it closes, and a node
-// listed twice is walked once. Gives the number of pages that the walk reached.
-int SettlePageTree(QPDF& pdf);
+// Removes every /Kids entry that leads back to a node on the path from the
+// catalog's /Pages to it, where a loop closes. A node reached again by
+// another path stays where it is listed.
+void CutPageTreeLoops(QPDF& pdf);
+
+// The pages a reader reaches from the catalog's /Pages, a shared node's pages
+// at each place that lists it; each node is counted once. Throws EngineError
+// 409 when the tree still loops, or when its pages pass what the root's
+// /Count says or what an int holds.
+int CountPages(QPDF& pdf);

@@ -65,3 +65,22 @@ QString PdfInfoField(const QString& pdfinfo, const QString& field)
     const QRegularExpressionMatch match = pattern.match(pdfinfo);
     return match.hasMatch() ? match.captured(1).trimmed() : QString();
 }
+
+QStringList PageTexts(const QString& path, const QString& userPassword)
+{
+    // Quiet, so that no warning mixes with the text.
+    QStringList args{QStringLiteral("-q")};
+    if (!userPassword.isEmpty())
+        args << QStringLiteral("-upw") << userPassword;
+    args << path << QStringLiteral("-");
+    QString output;
+    const int exitCode = RunTool(QStringLiteral("pdftotext"), args, &output);
+    if (exitCode != 0)
+        return {QStringLiteral("pdftotext failed with %1").arg(exitCode)};
+    // Every page ends with a form feed.
+    QStringList pages = output.split(QLatin1Char('\f'));
+    pages.removeLast();
+    for (QString& page : pages)
+        page = page.trimmed();
+    return pages;
+}

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <array>
 
 class CPDFEngine;
@@ -32,3 +33,6 @@ int ReportedPermissions(const QString& showEncryption);
 QString PdfInfo(const QString& path, const QString& userPassword = QString());
 // One field of pdfinfo's output ("Title"), trimmed.
 QString PdfInfoField(const QString& pdfinfo, const QString& field);
+
+// The text of every page that poppler's pdftotext reaches, in page order, each trimmed.
+QStringList PageTexts(const QString& path, const QString& userPassword = QString());
