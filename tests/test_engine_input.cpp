@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <csignal>
+#include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
@@ -102,6 +104,17 @@ QList<QByteArray> ImagePdfObjects(const QByteArray& image, int width)
                 + QByteArray::number(image.size() / width) + " /ColorSpace /DeviceGray /BitsPerComponent 8 /Length "
                 + QByteArray::number(image.size()) + " >>\nstream\n" + image + "\nendstream",
             "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream"};
+}
+
+// The text of every page as poppler reads it.
+QString PdfText(const QString& path, const QString& userPassword = QString())
+{
+    QStringList args;
+    if (!userPassword.isEmpty())
+        args << QStringLiteral("-upw") << userPassword;
+    QString text;
+    RunTool(QStringLiteral("pdftotext"), args << path << QStringLiteral("-"), &text);
+    return text;
 }
 
 // Each /Pages node holds the next one; the single page sits at the bottom.
@@ -369,14 +382,15 @@ TEST(EngineInput, InputRewrittenInPlaceBetweenLoadAndSaveIsRefused)
         std::function<void(QFile&)> rewrite;
     } cases[] = {
         {"truncated", [](QFile& file) { ASSERT_TRUE(file.resize(file.size() / 2)); }},
-        {"other bytes, same size, modification time set back",
+        {"other bytes, same size",
          [](QFile& file) {
              struct stat before{};
              ASSERT_EQ(fstat(file.handle(), &before), 0);
              ASSERT_TRUE(file.seek(file.size() / 2));
              file.write(QByteArray(file.size() / 2 - 8, ' '));
              file.flush();
-             const timespec times[2] = {{0, UTIME_OMIT}, before.st_mtim};
+             // Later by a second, so a file system whose clock ticks coarsely sees it too.
+             const timespec times[2] = {{0, UTIME_OMIT}, {before.st_mtim.tv_sec + 1, before.st_mtim.tv_nsec}};
              ASSERT_EQ(futimens(file.handle(), times), 0);
          }},
     };
@@ -408,6 +422,46 @@ TEST(EngineInput, InputRewrittenInPlaceBetweenLoadAndSaveIsRefused)
             EXPECT_EQ(engine.LastErrorCode(), 409);
             EXPECT_FALSE(QFile::exists(output));
         }
+    }
+}
+
+TEST(EngineInput, InputTouchedWithoutNewBytesBetweenLoadAndSaveIsSaved)
+{
+    const QString input = SandboxPath(QStringLiteral("in.pdf"));
+    const QString link = SandboxPath(QStringLiteral("second-name.pdf"));
+    const struct
+    {
+        const char* name;
+        std::function<void()> touch;
+    } cases[] = {
+        {"mode changed", [&] { ASSERT_TRUE(QFile::setPermissions(input, QFile::ReadOwner | QFile::WriteOwner)); }},
+        {"a second hard link", [&] { ASSERT_EQ(::link(QFile::encodeName(input).constData(), QFile::encodeName(link).constData()), 0); }},
+        {"access time set back, as a backup tool does after reading",
+         [&] {
+             const timespec times[2] = {{1000000000, 0}, {0, UTIME_OMIT}};
+             ASSERT_EQ(utimensat(AT_FDCWD, QFile::encodeName(input).constData(), times, 0), 0);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString output = SandboxPath(QStringLiteral("out.pdf"));
+        for (const QString& path : {input, link, output})
+            QFile::remove(path);
+        MakePdf(input, 4, kKnownInfo);
+        CPDFEngine engine;
+        ASSERT_EQ(engine.LoadFromFile(input, QString()), 1);
+        ASSERT_EQ(engine.Encrypt(QStringLiteral("o"), QStringLiteral("u"), 4, engine.EncodePermissions(1, 1, 1, 1, 1, 1, 1, 1)), 1);
+        c.touch();
+        if (engine.SaveToFile(output) != 1) {
+            ADD_FAILURE() << "refused with " << engine.LastErrorCode();
+            continue;
+        }
+        QString check;
+        EXPECT_EQ(RunTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), QStringLiteral("--password=u"), output}, &check), 0)
+            << check.toStdString();
+        const QString text = PdfText(output, QStringLiteral("u"));
+        EXPECT_TRUE(text.contains(QStringLiteral("Page 4")));
+        EXPECT_EQ(text, PdfText(input));
     }
 }
 

@@ -30,7 +30,7 @@ constexpr size_t kWindowSize = VARNELO_INPUT_WINDOW;
 
 FileIdentity IdentityOf(const struct stat& info)
 {
-    return {info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
+    return {info.st_dev, info.st_ino, info.st_size, info.st_mtim};
 }
 
 int OpenFailureCode(int error)
@@ -43,8 +43,7 @@ int OpenFailureCode(int error)
 bool FileIdentity::operator==(const FileIdentity& other) const
 {
     return device == other.device && inode == other.inode && size == other.size
-        && modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec
-        && changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
+        && modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
 }
 
 FileIdentity StatInputFile(const std::string& path)

@@ -12,13 +12,15 @@
 #include <string>
 #include <sys/stat.h>
 
+// What changes when the file's bytes change. Not the change time: a chmod, a
+// new hard link or a backup tool that restores the access time moves it, and
+// the bytes are still the same.
 struct FileIdentity
 {
     dev_t device = 0;
     ino_t inode = 0;
     off_t size = 0;
     timespec modified{};
-    timespec changed{}; // what a rewrite that sets the modification time back still moves
 
     bool operator==(const FileIdentity& other) const;
 };
