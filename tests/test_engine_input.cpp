@@ -8,16 +8,22 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <functional>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -115,6 +121,41 @@ QString PdfText(const QString& path, const QString& userPassword = QString())
     QString text;
     RunTool(QStringLiteral("pdftotext"), args << path << QStringLiteral("-"), &text);
     return text;
+}
+
+// Runs body in a child process as the user nobody (as this user when it is
+// not root, since root reads every file); gives what body wrote to its
+// stream, or "no child" when none could run.
+QByteArray OutputAsNobody(const std::function<void(FILE*)>& body)
+{
+    int channel[2];
+    if (pipe(channel) != 0)
+        return "no child";
+    const pid_t child = fork();
+    if (child == 0) {
+        close(channel[0]);
+        const passwd* nobody = getpwnam("nobody");
+        if (geteuid() == 0 && (!nobody || setgroups(0, nullptr) != 0 || setgid(nobody->pw_gid) != 0
+                               || setuid(nobody->pw_uid) != 0))
+            _exit(1);
+        FILE* out = fdopen(channel[1], "w");
+        body(out);
+        std::fclose(out);
+        _exit(0);
+    }
+    close(channel[1]);
+    QByteArray output;
+    char buffer[4096];
+    for (ssize_t n; (n = read(channel[0], buffer, sizeof buffer)) != 0;)
+        if (n > 0)
+            output.append(buffer, n);
+        else if (errno != EINTR)
+            break;
+    close(channel[0]);
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return "no child";
+    return output;
 }
 
 // Each /Pages node holds the next one; the single page sits at the bottom.
@@ -463,6 +504,52 @@ TEST(EngineInput, InputTouchedWithoutNewBytesBetweenLoadAndSaveIsSaved)
         EXPECT_TRUE(text.contains(QStringLiteral("Page 4")));
         EXPECT_EQ(text, PdfText(input));
     }
+}
+
+TEST(EngineInput, UnreadableInputGivesTheSystemsReason)
+{
+    // Files that the user nobody may not read, and one it may, in folders it may search.
+    ASSERT_EQ(chmod(QFile::encodeName(SandboxPath()).constData(), 0711), 0);
+    const QString shut = SandboxPath(QStringLiteral("shut.pdf"));
+    const QString inShutFolder = SandboxPath(QStringLiteral("shut-folder/in.pdf"));
+    const QString open = SandboxPath(QStringLiteral("open.pdf"));
+    const QString copy = SandboxPath(QStringLiteral("drop/copy.pdf"));
+    ASSERT_TRUE(QDir().mkpath(SandboxPath(QStringLiteral("shut-folder"))));
+    ASSERT_TRUE(QDir().mkpath(SandboxPath(QStringLiteral("drop"))));
+    ASSERT_EQ(chmod(QFile::encodeName(SandboxPath(QStringLiteral("drop"))).constData(), 0777), 0);
+    for (const QString& path : {shut, inShutFolder, open})
+        MakePdf(path);
+    ASSERT_EQ(chmod(QFile::encodeName(shut).constData(), 0), 0);
+    ASSERT_EQ(chmod(QFile::encodeName(open).constData(), 0644), 0);
+    ASSERT_EQ(chmod(QFile::encodeName(SandboxPath(QStringLiteral("shut-folder"))).constData(), 0), 0);
+
+    // For each file and entry: whether it succeeded, its code and its system error number.
+    const QByteArray report = OutputAsNobody([&](FILE* out) {
+        const int instance = DPLCreateLibrary();
+        const std::u16string copyPath = copy.toStdU16String();
+        const std::pair<const char*, std::function<bool(const char16_t*)>> entries[] = {
+            {"load", [&](const char16_t* path) { return DPLLoadFromFile(instance, path, u"") != 0; }},
+            {"analyse", [&](const char16_t* path) { return DPLAnalyseFile(instance, path, u"") > 0; }},
+            {"open", [&](const char16_t* path) { return DPLDAOpenFile(instance, path, u"") > 0; }},
+            {"decrypt", [&](const char16_t* path) { return DPLDecryptFile(instance, path, copyPath.c_str(), u"") != 0; }},
+        };
+        for (const QString& file : {shut, inShutFolder, open}) {
+            const std::u16string path = file.toStdU16String();
+            std::fprintf(out, "%s:", QFileInfo(file).fileName().toUtf8().constData());
+            for (const auto& [name, entry] : entries) {
+                const bool done = entry(path.c_str());
+                std::fprintf(out, " %s %d %d %d", name, done, DPLLastErrorCode(instance), DPLLastSystemErrorCode(instance));
+            }
+            std::fputc('\n', out);
+            QFile::remove(copy);
+        }
+        DPLReleaseLibrary(instance);
+    });
+    const std::string refused = " 0 401 " + std::to_string(EACCES);
+    EXPECT_EQ(report.toStdString(),
+              "shut.pdf: load" + refused + " analyse" + refused + " open" + refused + " decrypt" + refused + "\n"
+              "in.pdf: load" + refused + " analyse" + refused + " open" + refused + " decrypt" + refused + "\n"
+              "open.pdf: load 1 0 0 analyse 1 0 0 open 1 0 0 decrypt 1 0 0\n");
 }
 
 TEST(EngineInput, SmallAndLargeFilesKeepEveryByteThroughTheSave)

@@ -33,9 +33,9 @@ FileIdentity IdentityOf(const struct stat& info)
     return {info.st_dev, info.st_ino, info.st_size, info.st_mtim};
 }
 
-int OpenFailureCode(int error)
+EngineError OpenFailure(int error)
 {
-    return error == ENOENT || error == ENOTDIR ? ErrorCode::kFileNotFound : ErrorCode::kCannotOpenInput;
+    return {error == ENOENT || error == ENOTDIR ? ErrorCode::kFileNotFound : ErrorCode::kCannotOpenInput, error};
 }
 
 } // namespace
@@ -50,7 +50,7 @@ FileIdentity StatInputFile(const std::string& path)
 {
     struct stat info;
     if (stat(path.c_str(), &info) != 0)
-        throw EngineError{OpenFailureCode(errno)};
+        throw OpenFailure(errno);
     if (!S_ISREG(info.st_mode))
         throw EngineError{ErrorCode::kCannotOpenInput};
     return IdentityOf(info);
@@ -62,9 +62,14 @@ FileInput::FileInput(const std::string& path)
     // A FIFO or device would block or never end: only regular files are read.
     m_fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (m_fd < 0)
-        throw EngineError{OpenFailureCode(errno)};
+        throw OpenFailure(errno);
     struct stat info;
-    if (fstat(m_fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (fstat(m_fd, &info) != 0) {
+        const int error = errno;
+        ::close(m_fd);
+        throw EngineError{ErrorCode::kCannotOpenInput, error};
+    }
+    if (!S_ISREG(info.st_mode)) {
         ::close(m_fd);
         throw EngineError{ErrorCode::kCannotOpenInput};
     }

@@ -25,7 +25,8 @@ struct FileIdentity
     bool operator==(const FileIdentity& other) const;
 };
 
-// Throws EngineError 411 (missing) or 401 (a folder, not a regular file, no access).
+// Throws EngineError 411 (missing) or 401 (a folder, not a regular file, no
+// access), with the system's error number where a call failed.
 FileIdentity StatInputFile(const std::string& path);
 
 class FileInput final : public InputSource
