@@ -112,6 +112,17 @@ QList<QByteArray> ImagePdfObjects(const QByteArray& image, int width)
             "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream"};
 }
 
+// One page that shows "Hello" through a content stream whose /Length is the given number.
+QList<QByteArray> ContentLengthObjects(const QByteArray& length)
+{
+    return {"<< /Type /Catalog /Pages 2 0 R >>",
+            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << /Font << /F1 5 0 R >> >> "
+            "/Contents 4 0 R >>",
+            "<< /Length " + length + " >>\nstream\nBT /F1 24 Tf 20 100 Td (Hello) Tj ET\nendstream",
+            "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+}
+
 // The text of every page as poppler reads it.
 QString PdfText(const QString& path, const QString& userPassword = QString())
 {
@@ -503,6 +514,44 @@ TEST(EngineInput, InputTouchedWithoutNewBytesBetweenLoadAndSaveIsSaved)
         const QString text = PdfText(output, QStringLiteral("u"));
         EXPECT_TRUE(text.contains(QStringLiteral("Page 4")));
         EXPECT_EQ(text, PdfText(input));
+    }
+}
+
+TEST(EngineInput, StreamLengthNearTheLargestOffsetIsReadAsLibqpdfReadsItFromMemory)
+{
+    const struct
+    {
+        const char* length;
+        bool textKept; // libqpdf finds the stream's end itself, or drops the stream
+    } cases[] = {
+        {"9223372036854775807", false},
+        {"9223372036854775000", true},
+        {"4611686018427387904", true},
+        {"-5", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.length);
+        const QString input = SandboxPath(QStringLiteral("length.pdf"));
+        const QString byLibqpdf = SandboxPath(QStringLiteral("by-libqpdf.pdf"));
+        const QString output = SandboxPath(QStringLiteral("out.pdf"));
+        for (const QString& path : {input, byLibqpdf, output})
+            QFile::remove(path);
+        WritePdfObjects(input, ContentLengthObjects(c.length));
+        const QByteArray bytes = ReadAll(input);
+        QPDF memory;
+        memory.setSuppressWarnings(true);
+        memory.processMemoryFile("memory", bytes.constData(), size_t(bytes.size()));
+        QPDFWriter(memory, QFile::encodeName(byLibqpdf).constData()).write();
+
+        CPDFEngine engine;
+        const int analysis = engine.AnalyseFile(input, QString());
+        ASSERT_GT(analysis, 0) << engine.LastErrorCode();
+        EXPECT_EQ(engine.GetAnalysisInfo(analysis, 9), QStringLiteral("1"));
+        ASSERT_EQ(Protect(engine, {input, output}), 0);
+        EXPECT_EQ(RunTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), QStringLiteral("--password=user-secret"), output}), 0);
+        const QString text = PdfText(output, QStringLiteral("user-secret"));
+        EXPECT_EQ(text, PdfText(byLibqpdf));
+        EXPECT_EQ(text.contains(QStringLiteral("Hello")), c.textKept);
     }
 }
 

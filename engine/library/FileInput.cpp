@@ -2,6 +2,7 @@
 
 #include "EngineError.h"
 
+#include <qpdf/QIntC.hh>
 #include <qpdf/QPDFExc.hh>
 
 #include <algorithm>
@@ -98,15 +99,19 @@ bool FileInput::Unchanged() const
     return fstat(m_fd, &info) == 0 && IdentityOf(info) == m_identity;
 }
 
+// Offsets come from the file's own numbers (a stream's /Length), so a sum
+// that would pass the largest offset throws, as libqpdf's buffer input does.
 void FileInput::seek(qpdf_offset_t offset, int whence)
 {
     switch (whence) {
     case SEEK_SET:
         break;
     case SEEK_CUR:
+        QIntC::range_check(m_position, offset);
         offset += m_position;
         break;
     case SEEK_END:
+        QIntC::range_check(m_size, offset);
         offset += m_size;
         break;
     default:
