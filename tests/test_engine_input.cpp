@@ -134,6 +134,18 @@ QString PdfText(const QString& path, const QString& userPassword = QString())
     return text;
 }
 
+// The bytes this process has read so far through read and pread, from the page cache or not.
+qint64 BytesRead()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    return -1;
+}
+
 // Runs body in a child process as the user nobody (as this user when it is
 // not root, since root reads every file); gives what body wrote to its
 // stream, or "no child" when none could run.
@@ -446,8 +458,8 @@ TEST(EngineInput, InputRewrittenInPlaceBetweenLoadAndSaveIsRefused)
              ASSERT_EQ(futimens(file.handle(), times), 0);
          }},
     };
-    // A small file is read whole when it is loaded; a large one is read
-    // while the save goes on, so the save meets the change itself.
+    // A small file is read whole when the save begins; a large one is read
+    // window by window while the save goes on.
     const struct
     {
         const char* name;
@@ -514,6 +526,39 @@ TEST(EngineInput, InputTouchedWithoutNewBytesBetweenLoadAndSaveIsSaved)
         const QString text = PdfText(output, QStringLiteral("u"));
         EXPECT_TRUE(text.contains(QStringLiteral("Page 4")));
         EXPECT_EQ(text, PdfText(input));
+    }
+}
+
+TEST(EngineInput, LoadingAFileReadsAboutWhatLibqpdfAloneReads)
+{
+    // Adding a file to the list only loads it: its size should not matter.
+    const struct
+    {
+        const char* name;
+        int side;
+    } cases[] = {{"a few MB", 2600}, {"over 8 MiB", 3072}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString input = SandboxPath(QStringLiteral("scan.pdf"));
+        QFile::remove(input);
+        WritePdfObjects(input, ImagePdfObjects(ImageBytes(qsizetype(c.side) * c.side), c.side));
+
+        CPDFEngine engine;
+        qint64 before = BytesRead();
+        ASSERT_EQ(engine.LoadFromFile(input, QString()), 1);
+        const qint64 ours = BytesRead() - before;
+        before = BytesRead();
+        QPDF pdf;
+        pdf.processFile(QFile::encodeName(input).constData());
+        const qint64 libqpdf = BytesRead() - before;
+        ASSERT_GT(libqpdf, 0);
+        EXPECT_LE(ours, 2 * libqpdf) << "file of " << QFileInfo(input).size() << " bytes";
+
+        // The save still reads every byte.
+        const QString output = SandboxPath(QStringLiteral("out.pdf"));
+        QFile::remove(output);
+        ASSERT_EQ(Protect(engine, {input, output}), 0);
+        EXPECT_EQ(RunTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), QStringLiteral("--password=user-secret"), output}), 0);
     }
 }
 

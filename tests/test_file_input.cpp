@@ -2,7 +2,8 @@
 // the same bytes from memory: along a long random walk of seeks (to offsets
 // near the largest too), reads of every length, skipped line ends, lines and
 // characters put back, both give the same bytes, positions, offsets and
-// refusals, in a file large enough to be read a window at a time and in one
+// refusals, in the small windows of opening a document and then in those of
+// a save, in a file large enough to be read a window at a time and in one
 // small enough to be read whole.
 #include "FileInput.h"
 #include "TestSupport.h"
@@ -56,7 +57,7 @@ void CompareSeeks(InputSource& ours, InputSource& theirs, qpdf_offset_t offset, 
     ASSERT_EQ(refusal(ours), refusal(theirs)) << "seek " << offset << " from " << whence;
 }
 
-void CompareWalks(InputSource& ours, InputSource& theirs, qpdf_offset_t size, std::mt19937& random)
+void CompareWalks(InputSource& ours, InputSource& theirs, qpdf_offset_t size, std::mt19937& random, int steps)
 {
     constexpr qpdf_offset_t kLargest = std::numeric_limits<qpdf_offset_t>::max();
     const size_t readLengths[] = {0, 1, 2, 10, 128, 4096, 10240, 300000, 3 * 1024 * 1024};
@@ -66,7 +67,7 @@ void CompareWalks(InputSource& ours, InputSource& theirs, qpdf_offset_t size, st
     std::uniform_int_distribution<qpdf_offset_t> page(0, size / 4096 + 1);
     std::uniform_int_distribution<int> near(-3, 3);
     std::uniform_int_distribution<size_t> lengthIndex(0, std::size(readLengths) - 1);
-    for (int i = 0; i < 20000; ++i) {
+    for (int i = 0; i < steps; ++i) {
         const int kind = step(random);
         SCOPED_TRACE("step " + std::to_string(i) + ", kind " + std::to_string(kind) + ", at "
                      + std::to_string(theirs.tell()));
@@ -152,6 +153,13 @@ TEST(FileInput, ReadsAsLibqpdfReadsTheSameBytesFromMemory)
 
         FileInput ours(QFile::encodeName(path).toStdString());
         BufferInputSource theirs("memory", bytes);
-        CompareWalks(ours, theirs, static_cast<qpdf_offset_t>(bytes.size()), random);
+        const auto size = static_cast<qpdf_offset_t>(bytes.size());
+        {
+            SCOPED_TRACE("opening");
+            CompareWalks(ours, theirs, size, random, 20000);
+        }
+        SCOPED_TRACE("saving");
+        ours.ExpectWholeRead();
+        CompareWalks(ours, theirs, size, random, 20000);
     }
 }

@@ -14,8 +14,13 @@
 
 namespace {
 
-// The fuzz build makes both small, so that its inputs of a few kilobytes
-// are read window by window too.
+// The fuzz build makes all three small, so that its inputs of a few
+// kilobytes are read window by window too.
+#ifndef VARNELO_INPUT_OPEN_WINDOW
+// Opening a document reads a few kilobytes here and there, as libqpdf's
+// stdio reading does with its 4 KiB buffer.
+#define VARNELO_INPUT_OPEN_WINDOW (16 * 1024)
+#endif
 #ifndef VARNELO_INPUT_WHOLE_LIMIT
 #define VARNELO_INPUT_WHOLE_LIMIT (8 * 1024 * 1024)
 #endif
@@ -26,6 +31,7 @@ namespace {
 #define VARNELO_INPUT_WINDOW (256 * 1024)
 #endif
 
+constexpr size_t kOpenWindowSize = VARNELO_INPUT_OPEN_WINDOW;
 constexpr qpdf_offset_t kWholeFileLimit = VARNELO_INPUT_WHOLE_LIMIT;
 constexpr size_t kWindowSize = VARNELO_INPUT_WINDOW;
 
@@ -76,16 +82,7 @@ FileInput::FileInput(const std::string& path)
     }
     m_identity = IdentityOf(info);
     m_size = info.st_size;
-    const bool whole = m_size <= kWholeFileLimit;
-    m_capacity = whole ? std::max<size_t>(static_cast<size_t>(m_size), 1) : kWindowSize;
-    m_window.reset(new char[m_capacity]); // left untouched until read into
-    try {
-        if (whole)
-            Load(0);
-    } catch (...) {
-        ::close(m_fd);
-        throw EngineError{ErrorCode::kDamaged};
-    }
+    SetWindowSize(kOpenWindowSize);
 }
 
 FileInput::~FileInput()
@@ -97,6 +94,19 @@ bool FileInput::Unchanged() const
 {
     struct stat info;
     return fstat(m_fd, &info) == 0 && IdentityOf(info) == m_identity;
+}
+
+void FileInput::ExpectWholeRead()
+{
+    SetWindowSize(m_size <= kWholeFileLimit ? static_cast<size_t>(m_size) : kWindowSize);
+}
+
+void FileInput::SetWindowSize(size_t size)
+{
+    m_capacity = std::max<size_t>(size, 1);
+    m_window.reset(new char[m_capacity]); // left untouched until read into
+    m_windowStart = 0;
+    m_windowLength = 0;
 }
 
 // Offsets come from the file's own numbers (a stream's /Length), so a sum

@@ -1,9 +1,13 @@
 // The input file as libqpdf reads it. libqpdf reads in small pieces and, on
-// a stdio stream, seeks before every one of them; here a file of a few
-// mebibytes is read whole when it is opened, and a larger one through a
-// window of a quarter mebibyte, so a read costs a copy, not a system call.
-// The file is read with pread, never mapped: another process that truncates
-// the file gives short reads and a refusal, not a fault.
+// a stdio stream, seeks before every one of them; here the file is read a
+// window at a time, so a read costs a copy, not a system call. Opening a
+// document reads little of the file (its start, its end, the cross-reference
+// table), so until the whole file is wanted the windows are small, and
+// listing a large file reads about what libqpdf alone reads. A save reads the
+// whole file: a file of a few mebibytes is then read at once, a larger one a
+// quarter mebibyte at a time. The file is read with pread, never mapped:
+// another process that truncates the file gives short reads and a refusal,
+// not a fault.
 #pragma once
 
 #include <qpdf/InputSource.hh>
@@ -32,7 +36,7 @@ FileIdentity StatInputFile(const std::string& path);
 class FileInput final : public InputSource
 {
 public:
-    // Throws EngineError 411 or 401, as StatInputFile, and 409 when the file cannot be read.
+    // Reads nothing yet. Throws EngineError 411 or 401, as StatInputFile.
     explicit FileInput(const std::string& path);
     ~FileInput() override;
     FileInput(const FileInput&) = delete;
@@ -42,6 +46,9 @@ public:
     const FileIdentity& Identity() const { return m_identity; }
     // Whether the open file is still the one that was opened, with the same bytes.
     bool Unchanged() const;
+    // The whole file is read next, as a save reads it: from here on, windows
+    // are as large as the whole file, up to a few mebibytes.
+    void ExpectWholeRead();
 
     qpdf_offset_t findAndSkipNextEOL() override;
     std::string const& getName() const override { return m_name; }
@@ -52,6 +59,8 @@ public:
     void unreadCh(char ch) override;
 
 private:
+    // Empties the window and gives it room for size bytes.
+    void SetWindowSize(size_t size);
     // Makes the window hold the byte at offset; false at the end of the file.
     bool Load(qpdf_offset_t offset);
     size_t ReadAt(char* buffer, size_t length, qpdf_offset_t offset);
