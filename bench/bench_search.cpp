@@ -2,7 +2,10 @@
 // holds 10,000 small PDF files: the cost per listed file at 1,000 and at 10,000
 // files, beside the engine's cost of loading each of those files and `find`
 // over the same tree for scale, and the longest stall of the user-interface
-// thread while the search runs.
+// thread while the search runs. A folder of 40 scanned pages of 7 MB each shows
+// what listing a file reads: the bytes the process read per listed file (from
+// /proc/self/io, the same whether the files are cached or not) beside what
+// libqpdf alone reads to open the same file.
 #include "CFileListCtrl.h"
 #include "CMultipleFilesDlg.h"
 #include "CPDFEngine.h"
@@ -18,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
+#include <functional>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
@@ -28,6 +32,8 @@ constexpr int kTopFolders = 50;
 constexpr int kLeafFolders = 20;      // per top folder
 constexpr int kPdfsPerLeaf = 10;
 constexpr int kOtherFilesPerLeaf = 88; // 50 + 1,000 + 1,000 x 98 = 99,050 entries
+constexpr int kImageFiles = 40;
+constexpr int kImageSide = 2600; // one grey byte a pixel: 6.8 MB a file
 
 // Answers the folder picker with the folder to search and every box with OK.
 class BenchDesktop final : public IDesktop
@@ -61,6 +67,46 @@ QByteArray SmallPdf()
     return QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()), qsizetype(buffer->getSize()));
 }
 
+// One page that shows one uncompressed grey image of noise, as a scan is.
+QByteArray ImagePdf()
+{
+    QByteArray image(qsizetype(kImageSide) * kImageSide, Qt::Uninitialized);
+    quint32 state = 12345;
+    for (char& byte : image) {
+        state = state * 1103515245u + 12345u;
+        byte = static_cast<char>(state >> 24);
+    }
+    QPDF pdf;
+    pdf.emptyPDF();
+    QPDFObjectHandle picture = QPDFObjectHandle::newStream(&pdf, image.toStdString());
+    const std::string side = std::to_string(kImageSide);
+    picture.replaceDict(QPDFObjectHandle::parse("<< /Type /XObject /Subtype /Image /ColorSpace /DeviceGray "
+                                                "/BitsPerComponent 8 /Width " + side + " /Height " + side + " >>"));
+    QPDFObjectHandle page = pdf.makeIndirectObject(QPDFObjectHandle::parse(
+        "<< /Type /Page /MediaBox [0 0 612 612] /Resources << /XObject << >> >> >>"));
+    page.getKey("/Resources").getKey("/XObject").replaceKey("/Im", picture);
+    page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, "q 612 0 0 612 0 0 cm /Im Do Q"));
+    QPDFPageDocumentHelper(pdf).addPage(QPDFPageObjectHelper(page), false);
+    QPDFWriter writer(pdf);
+    writer.setOutputMemory();
+    writer.setCompressStreams(false);
+    writer.write();
+    auto buffer = writer.getBufferSharedPointer();
+    return QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()), qsizetype(buffer->getSize()));
+}
+
+// The bytes this process has read so far through read and pread, from the page cache or not.
+qint64 BytesRead()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        qFatal("cannot read /proc/self/io");
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    qFatal("no rchar in /proc/self/io");
+}
+
 void WriteFile(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
@@ -85,6 +131,7 @@ void MakeTree(const QString& root)
 struct SearchResult
 {
     int rows = 0;
+    qint64 bytesRead = 0;
     double seconds = 0;
     double firstThousandSeconds = 0;
     double lastThousandSeconds = 0;
@@ -112,6 +159,7 @@ SearchResult Search(BenchDesktop& desktop, const QString& folder)
         sinceTick.restart();
     });
 
+    const qint64 bytesBefore = BytesRead();
     clock.start();
     sinceTick.start();
     ticker.start();
@@ -119,6 +167,7 @@ SearchResult Search(BenchDesktop& desktop, const QString& folder)
     while (theApp.HasWorker())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     ticker.stop();
+    result.bytesRead = BytesRead() - bytesBefore;
 
     result.seconds = clock.nsecsElapsed() / 1e9;
     result.rows = page.m_listFiles->GetItemCount();
@@ -141,33 +190,61 @@ double TimeFind(const QString& root, int* found)
     return seconds;
 }
 
-// The engine's own share of a listed file: one engine object and one load for
-// each PDF file under folder, as the list does for every file it tries.
-double EngineLoadSecondsPerFile(const QString& folder)
+struct LoadCost
+{
+    double seconds = 0;
+    qint64 bytesRead = 0;
+};
+
+// Runs open once for each PDF file under folder; gives the time and the bytes read per file.
+LoadCost PerFile(const QString& folder, const std::function<void(const QString&)>& open)
 {
     QStringList files;
     QDirIterator found(folder, {QStringLiteral("*.pdf")}, QDir::Files, QDirIterator::Subdirectories);
     while (found.hasNext())
         files << found.next();
+    if (files.isEmpty())
+        return {};
+    const qint64 bytesBefore = BytesRead();
     QElapsedTimer clock;
     clock.start();
-    for (const QString& file : files) {
-        CPDFEngine engine;
-        engine.LoadFromFile(file, QString());
-    }
-    return files.isEmpty() ? 0.0 : clock.nsecsElapsed() / 1e9 / double(files.size());
+    for (const QString& file : files)
+        open(file);
+    return {clock.nsecsElapsed() / 1e9 / double(files.size()), (BytesRead() - bytesBefore) / files.size()};
 }
 
-void Report(const char* label, const SearchResult& r, double loadSeconds)
+// The engine's own share of a listed file: one engine object and one load for
+// each PDF file under folder, as the list does for every file it tries.
+LoadCost EngineLoadPerFile(const QString& folder)
+{
+    return PerFile(folder, [](const QString& file) {
+        CPDFEngine engine;
+        engine.LoadFromFile(file, QString());
+    });
+}
+
+// What libqpdf reads of each file to open it on its own (its stdio reading, no engine).
+LoadCost LibqpdfOpenPerFile(const QString& folder)
+{
+    return PerFile(folder, [](const QString& file) {
+        QPDF pdf;
+        pdf.processFile(QFile::encodeName(file).constData());
+    });
+}
+
+void Report(const char* label, const SearchResult& r, const LoadCost& load, const LoadCost& libqpdf)
 {
     const double perFile = r.rows ? r.seconds / r.rows : 0.0;
     std::printf("%s: %d files listed in %.2f s, %.1f us per listed file\n", label, r.rows, r.seconds, perFile * 1e6);
     if (r.rows >= 1000)
         std::printf("  first 1,000 rows: %.1f us per file; last 1,000 rows: %.1f us per file\n",
                     r.firstThousandSeconds * 1e3, r.lastThousandSeconds * 1e3);
-    std::printf("  engine load of the same files (object, load, release): %.1f us per file\n", loadSeconds * 1e6);
-    std::printf("  cost per listed file / load cost: %.2fx\n", loadSeconds > 0 ? perFile / loadSeconds : 0.0);
+    std::printf("  engine load of the same files (object, load, release): %.1f us per file\n", load.seconds * 1e6);
+    std::printf("  cost per listed file / load cost: %.2fx\n", load.seconds > 0 ? perFile / load.seconds : 0.0);
     std::printf("  longest stall of the user-interface thread: %lld ms\n", static_cast<long long>(r.maxStallMs));
+    std::printf("  bytes read per listed file: %lld; engine load alone: %lld; libqpdf's own open: %lld (%.1f us)\n",
+                static_cast<long long>(r.rows ? r.bytesRead / r.rows : 0), static_cast<long long>(load.bytesRead),
+                static_cast<long long>(libqpdf.bytesRead), libqpdf.seconds * 1e6);
 }
 
 } // namespace
@@ -203,10 +280,19 @@ int main(int argc, char* argv[])
     QDir(root).mkpath(QStringLiteral("part"));
     for (int top = 0; top < 5; ++top)
         QDir().rename(QStringLiteral("%1/t%2").arg(root).arg(top), QStringLiteral("%1/part/t%2").arg(root).arg(top));
+    const QString images = work.filePath(QStringLiteral("images"));
+    QDir().mkpath(images);
+    const QByteArray scan = ImagePdf();
+    for (int i = 0; i < kImageFiles; ++i)
+        WriteFile(QStringLiteral("%1/scan%2.pdf").arg(images).arg(i), scan);
+    std::printf("images: %d files of %lld bytes\n", kImageFiles, static_cast<long long>(scan.size()));
+
     for (const auto& [label, folder] : {std::pair{"search of 1,000 PDF files", root + QStringLiteral("/part")},
-                                        std::pair{"search of 10,000 PDF files", root}}) {
-        const double load = EngineLoadSecondsPerFile(folder);
-        Report(label, Search(desktop, folder), load);
+                                        std::pair{"search of 10,000 PDF files", root},
+                                        std::pair{"search of 40 image files of 7 MB", images}}) {
+        const LoadCost load = EngineLoadPerFile(folder);
+        const LoadCost libqpdf = LibqpdfOpenPerFile(folder);
+        Report(label, Search(desktop, folder), load, libqpdf);
     }
     return 0;
 }

@@ -2,20 +2,27 @@
 // decryption, and saves that leave nothing half-written.
 #include "CPDFEngine.h"
 #include "EngineChecks.h"
+#include "OrdinaryUser.h"
 #include "TestSupport.h"
 #include "VarneloEngine.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -102,6 +109,63 @@ QList<QByteArray> ImagePdfObjects(const QByteArray& image, int width)
                 + QByteArray::number(image.size() / width) + " /ColorSpace /DeviceGray /BitsPerComponent 8 /Length "
                 + QByteArray::number(image.size()) + " >>\nstream\n" + image + "\nendstream",
             "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream"};
+}
+
+// One page that shows "Hello" through a content stream whose /Length is the given number.
+QList<QByteArray> ContentLengthObjects(const QByteArray& length)
+{
+    return {"<< /Type /Catalog /Pages 2 0 R >>",
+            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << /Font << /F1 5 0 R >> >> "
+            "/Contents 4 0 R >>",
+            "<< /Length " + length + " >>\nstream\nBT /F1 24 Tf 20 100 Td (Hello) Tj ET\nendstream",
+            "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+}
+
+// The bytes this process has read so far through read and pread, from the page cache or not.
+qint64 BytesRead()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    return -1;
+}
+
+// Runs body in a child process as the user nobody (as this user when it is
+// not root, since root reads every file); gives what body wrote to its
+// stream, or "no child" when none could run.
+QByteArray OutputAsNobody(const std::function<void(FILE*)>& body)
+{
+    int channel[2];
+    if (pipe(channel) != 0)
+        return "no child";
+    const pid_t child = fork();
+    if (child == 0) {
+        close(channel[0]);
+        const OrdinaryUser user;
+        if (!user.Active())
+            _exit(1);
+        FILE* out = fdopen(channel[1], "w");
+        body(out);
+        std::fclose(out);
+        _exit(0);
+    }
+    close(channel[1]);
+    QByteArray output;
+    char buffer[4096];
+    for (ssize_t n; (n = read(channel[0], buffer, sizeof buffer)) != 0;)
+        if (n > 0)
+            output.append(buffer, n);
+        else if (errno != EINTR)
+            break;
+    close(channel[0]);
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return "no child";
+    return output;
 }
 
 } // namespace
@@ -349,19 +413,20 @@ TEST(EngineInput, InputRewrittenInPlaceBetweenLoadAndSaveIsRefused)
         std::function<void(QFile&)> rewrite;
     } cases[] = {
         {"truncated", [](QFile& file) { ASSERT_TRUE(file.resize(file.size() / 2)); }},
-        {"other bytes, same size, modification time set back",
+        {"other bytes, same size",
          [](QFile& file) {
              struct stat before{};
              ASSERT_EQ(fstat(file.handle(), &before), 0);
              ASSERT_TRUE(file.seek(file.size() / 2));
              file.write(QByteArray(file.size() / 2 - 8, ' '));
              file.flush();
-             const timespec times[2] = {{0, UTIME_OMIT}, before.st_mtim};
+             // Later by a second, so a file system whose clock ticks coarsely sees it too.
+             const timespec times[2] = {{0, UTIME_OMIT}, {before.st_mtim.tv_sec + 1, before.st_mtim.tv_nsec}};
              ASSERT_EQ(futimens(file.handle(), times), 0);
          }},
     };
-    // A small file is read whole when it is loaded; a large one is read
-    // while the save goes on, so the save meets the change itself.
+    // A small file is read whole when the save begins; a large one is read
+    // window by window while the save goes on.
     const struct
     {
         const char* name;
@@ -389,6 +454,163 @@ TEST(EngineInput, InputRewrittenInPlaceBetweenLoadAndSaveIsRefused)
             EXPECT_FALSE(QFile::exists(output));
         }
     }
+}
+
+TEST(EngineInput, InputTouchedWithoutNewBytesBetweenLoadAndSaveIsSaved)
+{
+    const QString input = SandboxPath(QStringLiteral("in.pdf"));
+    const QString link = SandboxPath(QStringLiteral("second-name.pdf"));
+    const struct
+    {
+        const char* name;
+        std::function<void()> touch;
+    } cases[] = {
+        {"mode changed", [&] { ASSERT_TRUE(QFile::setPermissions(input, QFile::ReadOwner | QFile::WriteOwner)); }},
+        {"a second hard link", [&] { ASSERT_EQ(::link(QFile::encodeName(input).constData(), QFile::encodeName(link).constData()), 0); }},
+        {"access time set back, as a backup tool does after reading",
+         [&] {
+             const timespec times[2] = {{1000000000, 0}, {0, UTIME_OMIT}};
+             ASSERT_EQ(utimensat(AT_FDCWD, QFile::encodeName(input).constData(), times, 0), 0);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString output = SandboxPath(QStringLiteral("out.pdf"));
+        for (const QString& path : {input, link, output})
+            QFile::remove(path);
+        MakePdf(input, 4, kKnownInfo);
+        CPDFEngine engine;
+        ASSERT_EQ(engine.LoadFromFile(input, QString()), 1);
+        ASSERT_EQ(engine.Encrypt(QStringLiteral("o"), QStringLiteral("u"), 4, engine.EncodePermissions(1, 1, 1, 1, 1, 1, 1, 1)), 1);
+        c.touch();
+        if (engine.SaveToFile(output) != 1) {
+            ADD_FAILURE() << "refused with " << engine.LastErrorCode();
+            continue;
+        }
+        QString check;
+        EXPECT_EQ(RunTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), QStringLiteral("--password=u"), output}, &check), 0)
+            << check.toStdString();
+        const QStringList text = PageTexts(output, QStringLiteral("u"));
+        EXPECT_TRUE(text.contains(QStringLiteral("Page 4")));
+        EXPECT_EQ(text, PageTexts(input));
+    }
+}
+
+TEST(EngineInput, LoadingAFileReadsAboutWhatLibqpdfAloneReads)
+{
+    // Adding a file to the list only loads it: its size should not matter.
+    const struct
+    {
+        const char* name;
+        int side;
+    } cases[] = {{"a few MB", 2600}, {"over 8 MiB", 3072}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString input = SandboxPath(QStringLiteral("scan.pdf"));
+        QFile::remove(input);
+        WritePdfObjects(input, ImagePdfObjects(ImageBytes(qsizetype(c.side) * c.side), c.side));
+
+        CPDFEngine engine;
+        qint64 before = BytesRead();
+        ASSERT_EQ(engine.LoadFromFile(input, QString()), 1);
+        const qint64 ours = BytesRead() - before;
+        before = BytesRead();
+        QPDF pdf;
+        pdf.processFile(QFile::encodeName(input).constData());
+        const qint64 libqpdf = BytesRead() - before;
+        ASSERT_GT(libqpdf, 0);
+        EXPECT_LE(ours, 2 * libqpdf) << "file of " << QFileInfo(input).size() << " bytes";
+
+        // The save still reads every byte.
+        const QString output = SandboxPath(QStringLiteral("out.pdf"));
+        QFile::remove(output);
+        ASSERT_EQ(Protect(engine, {input, output}), 0);
+        EXPECT_EQ(RunTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), QStringLiteral("--password=user-secret"), output}), 0);
+    }
+}
+
+TEST(EngineInput, StreamLengthNearTheLargestOffsetIsReadAsLibqpdfReadsItFromMemory)
+{
+    const struct
+    {
+        const char* length;
+        bool textKept; // libqpdf finds the stream's end itself, or drops the stream
+    } cases[] = {
+        {"9223372036854775807", false},
+        {"9223372036854775000", true},
+        {"4611686018427387904", true},
+        {"-5", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.length);
+        const QString input = SandboxPath(QStringLiteral("length.pdf"));
+        const QString byLibqpdf = SandboxPath(QStringLiteral("by-libqpdf.pdf"));
+        const QString output = SandboxPath(QStringLiteral("out.pdf"));
+        for (const QString& path : {input, byLibqpdf, output})
+            QFile::remove(path);
+        WritePdfObjects(input, ContentLengthObjects(c.length));
+        const QByteArray bytes = ReadAll(input);
+        QPDF memory;
+        memory.setSuppressWarnings(true);
+        memory.processMemoryFile("memory", bytes.constData(), size_t(bytes.size()));
+        QPDFWriter(memory, QFile::encodeName(byLibqpdf).constData()).write();
+
+        CPDFEngine engine;
+        const int analysis = engine.AnalyseFile(input, QString());
+        ASSERT_GT(analysis, 0) << engine.LastErrorCode();
+        EXPECT_EQ(engine.GetAnalysisInfo(analysis, 9), QStringLiteral("1"));
+        ASSERT_EQ(Protect(engine, {input, output}), 0);
+        EXPECT_EQ(RunTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), QStringLiteral("--password=user-secret"), output}), 0);
+        const QStringList text = PageTexts(output, QStringLiteral("user-secret"));
+        EXPECT_EQ(text, PageTexts(byLibqpdf));
+        EXPECT_EQ(text.contains(QStringLiteral("Hello")), c.textKept);
+    }
+}
+
+TEST(EngineInput, UnreadableInputGivesTheSystemsReason)
+{
+    // Files that the user nobody may not read, and one it may, in folders it may search.
+    ASSERT_EQ(chmod(QFile::encodeName(SandboxPath()).constData(), 0711), 0);
+    const QString shut = SandboxPath(QStringLiteral("shut.pdf"));
+    const QString inShutFolder = SandboxPath(QStringLiteral("shut-folder/in.pdf"));
+    const QString open = SandboxPath(QStringLiteral("open.pdf"));
+    const QString copy = SandboxPath(QStringLiteral("drop/copy.pdf"));
+    ASSERT_TRUE(QDir().mkpath(SandboxPath(QStringLiteral("shut-folder"))));
+    ASSERT_TRUE(QDir().mkpath(SandboxPath(QStringLiteral("drop"))));
+    ASSERT_EQ(chmod(QFile::encodeName(SandboxPath(QStringLiteral("drop"))).constData(), 0777), 0);
+    for (const QString& path : {shut, inShutFolder, open})
+        MakePdf(path);
+    ASSERT_EQ(chmod(QFile::encodeName(shut).constData(), 0), 0);
+    ASSERT_EQ(chmod(QFile::encodeName(open).constData(), 0644), 0);
+    ASSERT_EQ(chmod(QFile::encodeName(SandboxPath(QStringLiteral("shut-folder"))).constData(), 0), 0);
+
+    // For each file and entry: whether it succeeded, its code and its system error number.
+    const QByteArray report = OutputAsNobody([&](FILE* out) {
+        const int instance = DPLCreateLibrary();
+        const std::u16string copyPath = copy.toStdU16String();
+        const std::pair<const char*, std::function<bool(const char16_t*)>> entries[] = {
+            {"load", [&](const char16_t* path) { return DPLLoadFromFile(instance, path, u"") != 0; }},
+            {"analyse", [&](const char16_t* path) { return DPLAnalyseFile(instance, path, u"") > 0; }},
+            {"open", [&](const char16_t* path) { return DPLDAOpenFile(instance, path, u"") > 0; }},
+            {"decrypt", [&](const char16_t* path) { return DPLDecryptFile(instance, path, copyPath.c_str(), u"") != 0; }},
+        };
+        for (const QString& file : {shut, inShutFolder, open}) {
+            const std::u16string path = file.toStdU16String();
+            std::fprintf(out, "%s:", QFileInfo(file).fileName().toUtf8().constData());
+            for (const auto& [name, entry] : entries) {
+                const bool done = entry(path.c_str());
+                std::fprintf(out, " %s %d %d %d", name, done, DPLLastErrorCode(instance), DPLLastSystemErrorCode(instance));
+            }
+            std::fputc('\n', out);
+            QFile::remove(copy);
+        }
+        DPLReleaseLibrary(instance);
+    });
+    const std::string refused = " 0 401 " + std::to_string(EACCES);
+    EXPECT_EQ(report.toStdString(),
+              "shut.pdf: load" + refused + " analyse" + refused + " open" + refused + " decrypt" + refused + "\n"
+              "in.pdf: load" + refused + " analyse" + refused + " open" + refused + " decrypt" + refused + "\n"
+              "open.pdf: load 1 0 0 analyse 1 0 0 open 1 0 0 decrypt 1 0 0\n");
 }
 
 TEST(EngineInput, SmallAndLargeFilesKeepEveryByteThroughTheSave)

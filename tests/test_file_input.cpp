@@ -1,15 +1,19 @@
 // The engine's reading of its input files against libqpdf's own reading of
-// the same bytes from memory: along a long random walk of seeks, reads of
-// every length, skipped line ends, lines and characters put back, both give
-// the same bytes, positions and offsets, in a file large enough to be read a
-// window at a time and in one small enough to be read whole.
+// the same bytes from memory: along a long random walk of seeks (to offsets
+// near the largest too), reads of every length, skipped line ends, lines and
+// characters put back, both give the same bytes, positions, offsets and
+// refusals, in the small windows of opening a document and then in those of
+// a save, in a file large enough to be read a window at a time and in one
+// small enough to be read whole.
 #include "FileInput.h"
 #include "TestSupport.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
+#include <limits>
 #include <qpdf/BufferInputSource.hh>
 #include <random>
+#include <stdexcept>
 
 namespace {
 
@@ -37,15 +41,33 @@ std::string LinesOf(size_t size, std::mt19937& random)
     return bytes;
 }
 
-void CompareWalks(InputSource& ours, InputSource& theirs, qpdf_offset_t size, std::mt19937& random)
+// Runs the same seek on both; both refuse it alike or neither does.
+void CompareSeeks(InputSource& ours, InputSource& theirs, qpdf_offset_t offset, int whence)
 {
+    auto refusal = [&](InputSource& source) -> std::string {
+        try {
+            source.seek(offset, whence);
+            return "none";
+        } catch (const std::range_error&) {
+            return "range_error";
+        } catch (const std::exception& e) {
+            return std::string("other: ") + e.what();
+        }
+    };
+    ASSERT_EQ(refusal(ours), refusal(theirs)) << "seek " << offset << " from " << whence;
+}
+
+void CompareWalks(InputSource& ours, InputSource& theirs, qpdf_offset_t size, std::mt19937& random, int steps)
+{
+    constexpr qpdf_offset_t kLargest = std::numeric_limits<qpdf_offset_t>::max();
     const size_t readLengths[] = {0, 1, 2, 10, 128, 4096, 10240, 300000, 3 * 1024 * 1024};
-    std::uniform_int_distribution<int> step(0, 9);
+    std::uniform_int_distribution<int> step(0, 10);
+    std::uniform_int_distribution<qpdf_offset_t> nearLargest(kLargest - 1000, kLargest);
     std::uniform_int_distribution<qpdf_offset_t> anywhere(0, size + 100);
     std::uniform_int_distribution<qpdf_offset_t> page(0, size / 4096 + 1);
     std::uniform_int_distribution<int> near(-3, 3);
     std::uniform_int_distribution<size_t> lengthIndex(0, std::size(readLengths) - 1);
-    for (int i = 0; i < 20000; ++i) {
+    for (int i = 0; i < steps; ++i) {
         const int kind = step(random);
         SCOPED_TRACE("step " + std::to_string(i) + ", kind " + std::to_string(kind) + ", at "
                      + std::to_string(theirs.tell()));
@@ -95,6 +117,12 @@ void CompareWalks(InputSource& ours, InputSource& theirs, qpdf_offset_t size, st
             if (theirs.tell() <= size)
                 ASSERT_EQ(ours.readLine(200), theirs.readLine(200));
             break;
+        case 9: { // a stream's /Length read from the file can be anything
+            const int whence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
+            ASSERT_NO_FATAL_FAILURE(
+                CompareSeeks(ours, theirs, nearLargest(random), whence[std::uniform_int_distribution<int>(0, 2)(random)]));
+            break;
+        }
         default:
             ours.unreadCh('?');
             theirs.unreadCh('?');
@@ -125,6 +153,13 @@ TEST(FileInput, ReadsAsLibqpdfReadsTheSameBytesFromMemory)
 
         FileInput ours(QFile::encodeName(path).toStdString());
         BufferInputSource theirs("memory", bytes);
-        CompareWalks(ours, theirs, static_cast<qpdf_offset_t>(bytes.size()), random);
+        const auto size = static_cast<qpdf_offset_t>(bytes.size());
+        {
+            SCOPED_TRACE("opening");
+            CompareWalks(ours, theirs, size, random, 20000);
+        }
+        SCOPED_TRACE("saving");
+        ours.ExpectWholeRead();
+        CompareWalks(ours, theirs, size, random, 20000);
     }
 }

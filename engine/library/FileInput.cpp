@@ -2,6 +2,7 @@
 
 #include "EngineError.h"
 
+#include <qpdf/QIntC.hh>
 #include <qpdf/QPDFExc.hh>
 
 #include <algorithm>
@@ -13,8 +14,13 @@
 
 namespace {
 
-// The fuzz build makes both small, so that its inputs of a few kilobytes
-// are read window by window too.
+// The fuzz build makes all three small, so that its inputs of a few
+// kilobytes are read window by window too.
+#ifndef VARNELO_INPUT_OPEN_WINDOW
+// Opening a document reads a few kilobytes here and there, as libqpdf's
+// stdio reading does with its 4 KiB buffer.
+#define VARNELO_INPUT_OPEN_WINDOW (16 * 1024)
+#endif
 #ifndef VARNELO_INPUT_WHOLE_LIMIT
 #define VARNELO_INPUT_WHOLE_LIMIT (8 * 1024 * 1024)
 #endif
@@ -25,17 +31,18 @@ namespace {
 #define VARNELO_INPUT_WINDOW (256 * 1024)
 #endif
 
+constexpr size_t kOpenWindowSize = VARNELO_INPUT_OPEN_WINDOW;
 constexpr qpdf_offset_t kWholeFileLimit = VARNELO_INPUT_WHOLE_LIMIT;
 constexpr size_t kWindowSize = VARNELO_INPUT_WINDOW;
 
 FileIdentity IdentityOf(const struct stat& info)
 {
-    return {info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
+    return {info.st_dev, info.st_ino, info.st_size, info.st_mtim};
 }
 
-int OpenFailureCode(int error)
+EngineError OpenFailure(int error)
 {
-    return error == ENOENT || error == ENOTDIR ? ErrorCode::kFileNotFound : ErrorCode::kCannotOpenInput;
+    return {error == ENOENT || error == ENOTDIR ? ErrorCode::kFileNotFound : ErrorCode::kCannotOpenInput, error};
 }
 
 } // namespace
@@ -43,15 +50,14 @@ int OpenFailureCode(int error)
 bool FileIdentity::operator==(const FileIdentity& other) const
 {
     return device == other.device && inode == other.inode && size == other.size
-        && modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec
-        && changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
+        && modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
 }
 
 FileIdentity StatInputFile(const std::string& path)
 {
     struct stat info;
     if (stat(path.c_str(), &info) != 0)
-        throw EngineError{OpenFailureCode(errno)};
+        throw OpenFailure(errno);
     if (!S_ISREG(info.st_mode))
         throw EngineError{ErrorCode::kCannotOpenInput};
     return IdentityOf(info);
@@ -63,24 +69,20 @@ FileInput::FileInput(const std::string& path)
     // A FIFO or device would block or never end: only regular files are read.
     m_fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (m_fd < 0)
-        throw EngineError{OpenFailureCode(errno)};
+        throw OpenFailure(errno);
     struct stat info;
-    if (fstat(m_fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (fstat(m_fd, &info) != 0) {
+        const int error = errno;
+        ::close(m_fd);
+        throw EngineError{ErrorCode::kCannotOpenInput, error};
+    }
+    if (!S_ISREG(info.st_mode)) {
         ::close(m_fd);
         throw EngineError{ErrorCode::kCannotOpenInput};
     }
     m_identity = IdentityOf(info);
     m_size = info.st_size;
-    const bool whole = m_size <= kWholeFileLimit;
-    m_capacity = whole ? std::max<size_t>(static_cast<size_t>(m_size), 1) : kWindowSize;
-    m_window.reset(new char[m_capacity]); // left untouched until read into
-    try {
-        if (whole)
-            Load(0);
-    } catch (...) {
-        ::close(m_fd);
-        throw EngineError{ErrorCode::kDamaged};
-    }
+    SetWindowSize(kOpenWindowSize);
 }
 
 FileInput::~FileInput()
@@ -94,15 +96,32 @@ bool FileInput::Unchanged() const
     return fstat(m_fd, &info) == 0 && IdentityOf(info) == m_identity;
 }
 
+void FileInput::ExpectWholeRead()
+{
+    SetWindowSize(m_size <= kWholeFileLimit ? static_cast<size_t>(m_size) : kWindowSize);
+}
+
+void FileInput::SetWindowSize(size_t size)
+{
+    m_capacity = std::max<size_t>(size, 1);
+    m_window.reset(new char[m_capacity]); // left untouched until read into
+    m_windowStart = 0;
+    m_windowLength = 0;
+}
+
+// Offsets come from the file's own numbers (a stream's /Length), so a sum
+// that would pass the largest offset throws, as libqpdf's buffer input does.
 void FileInput::seek(qpdf_offset_t offset, int whence)
 {
     switch (whence) {
     case SEEK_SET:
         break;
     case SEEK_CUR:
+        QIntC::range_check(m_position, offset);
         offset += m_position;
         break;
     case SEEK_END:
+        QIntC::range_check(m_size, offset);
         offset += m_size;
         break;
     default:

@@ -1,9 +1,13 @@
 // The input file as libqpdf reads it. libqpdf reads in small pieces and, on
-// a stdio stream, seeks before every one of them; here a file of a few
-// mebibytes is read whole when it is opened, and a larger one through a
-// window of a quarter mebibyte, so a read costs a copy, not a system call.
-// The file is read with pread, never mapped: another process that truncates
-// the file gives short reads and a refusal, not a fault.
+// a stdio stream, seeks before every one of them; here the file is read a
+// window at a time, so a read costs a copy, not a system call. Opening a
+// document reads little of the file (its start, its end, the cross-reference
+// table), so until the whole file is wanted the windows are small, and
+// listing a large file reads about what libqpdf alone reads. A save reads the
+// whole file: a file of a few mebibytes is then read at once, a larger one a
+// quarter mebibyte at a time. The file is read with pread, never mapped:
+// another process that truncates the file gives short reads and a refusal,
+// not a fault.
 #pragma once
 
 #include <qpdf/InputSource.hh>
@@ -12,24 +16,27 @@
 #include <string>
 #include <sys/stat.h>
 
+// What changes when the file's bytes change. Not the change time: a chmod, a
+// new hard link or a backup tool that restores the access time moves it, and
+// the bytes are still the same.
 struct FileIdentity
 {
     dev_t device = 0;
     ino_t inode = 0;
     off_t size = 0;
     timespec modified{};
-    timespec changed{}; // what a rewrite that sets the modification time back still moves
 
     bool operator==(const FileIdentity& other) const;
 };
 
-// Throws EngineError 411 (missing) or 401 (a folder, not a regular file, no access).
+// Throws EngineError 411 (missing) or 401 (a folder, not a regular file, no
+// access), with the system's error number where a call failed.
 FileIdentity StatInputFile(const std::string& path);
 
 class FileInput final : public InputSource
 {
 public:
-    // Throws EngineError 411 or 401, as StatInputFile, and 409 when the file cannot be read.
+    // Reads nothing yet. Throws EngineError 411 or 401, as StatInputFile.
     explicit FileInput(const std::string& path);
     ~FileInput() override;
     FileInput(const FileInput&) = delete;
@@ -39,6 +46,9 @@ public:
     const FileIdentity& Identity() const { return m_identity; }
     // Whether the open file is still the one that was opened, with the same bytes.
     bool Unchanged() const;
+    // The whole file is read next, as a save reads it: from here on, windows
+    // are as large as the whole file, up to a few mebibytes.
+    void ExpectWholeRead();
 
     qpdf_offset_t findAndSkipNextEOL() override;
     std::string const& getName() const override { return m_name; }
@@ -49,6 +59,8 @@ public:
     void unreadCh(char ch) override;
 
 private:
+    // Empties the window and gives it room for size bytes.
+    void SetWindowSize(size_t size);
     // Makes the window hold the byte at offset; false at the end of the file.
     bool Load(qpdf_offset_t offset);
     size_t ReadAt(char* buffer, size_t length, qpdf_offset_t offset);

@@ -59,6 +59,7 @@ void WritePdfDocument(const PdfDocument& source, const std::string& target, Outp
 {
     AtomicOutputFile output(target, access);
     try {
+        source.input->ExpectWholeRead();
         QPDFWriter writer(*source.pdf);
         writer.setOutputPipeline(&output);
         writer.setDecodeLevel(qpdf_dl_none);
