@@ -2,10 +2,12 @@
 // engine library on real files.
 #include "CFileListCtrl.h"
 #include "CMultipleFilesDlg.h"
+#include "CPDFEngine.h"
 #include "CPDFFilePasswordDlg.h"
 #include "CPelbrookProjApp.h"
 #include "CQtDesktop.h"
 #include "CWordEllipsisLabel.h"
+#include "OrdinaryUser.h"
 #include "ScriptedDesktop.h"
 #include "TestSupport.h"
 
@@ -22,6 +24,7 @@
 #include <QSignalSpy>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -152,6 +155,31 @@ TEST_F(ListWorkers, AddShowsTheEngineErrorOfADamagedFileAndListsNothing)
     EXPECT_EQ(TestDesktop().calls.back().caption, kProductTitle);
     EXPECT_EQ(Entries(), QStringList{QString()});
     ExpectIdle(QString(), QStringLiteral("Add files to continue the process."));
+}
+
+TEST_F(ListWorkers, AddShowsWhyAFileTheUserCannotReadIsNotListed)
+{
+    const QString path = Pdf(QStringLiteral("unreadable.pdf"));
+    ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+    OrdinaryUser::OpenWayTo(QFileInfo(path).path());
+    // The engine stays loaded, whatever the ordinary user may read.
+    CPDFEngine keepLoaded;
+    std::optional<OrdinaryUser> user;
+    if (geteuid() == 0) {
+        user.emplace();
+        if (!user->Active())
+            GTEST_SKIP() << "the test cannot run as an ordinary user (" << user->Problem().toStdString() << ")";
+    } else {
+        ASSERT_TRUE(QFile::setPermissions(path, {}));
+    }
+    if (!QFileInfo::exists(path))
+        GTEST_SKIP() << "an ordinary user cannot reach the test's folder " << SandboxPath().toStdString();
+
+    RunAdd({path});
+    user.reset();
+
+    EXPECT_EQ(page.m_listFiles->GetItemCount(), 0);
+    EXPECT_EQ(BoxesAfterNotice(), QStringList{path + QStringLiteral("\r\nCould not open input file\r\nPermission denied")});
 }
 
 TEST_F(ListWorkers, ProtectedFileIsListedWithThePasswordThePromptTook)

@@ -1,9 +1,11 @@
 // The main page driven as a user would: the choice, the path, Next on both roads.
 #include "CMultipleFilesDlg.h"
+#include "CPDFEngine.h"
 #include "CPDFFileInfoDlg.h"
 #include "CPDFFilePasswordDlg.h"
 #include "CPelbrookProjApp.h"
 #include "CPelbrookProjDlg.h"
+#include "OrdinaryUser.h"
 #include "ScriptedDesktop.h"
 #include "SmallDisk.h"
 #include "TestSupport.h"
@@ -20,6 +22,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
+#include <unistd.h>
 
 namespace {
 
@@ -189,6 +193,32 @@ TEST_F(MainPage, NextReportsWhatTheEngineCannotAnalyse)
         EXPECT_TRUE(page->isVisible());
         EXPECT_TRUE(theApp.m_vecFileInfo.empty());
     }
+}
+
+TEST_F(MainPage, AnInputTheUserCannotReadIsReportedWithTheSystemsReason)
+{
+    const QString path = Plain(QStringLiteral("unreadable.pdf"));
+    ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+    OrdinaryUser::OpenWayTo(QFileInfo(path).path());
+    // The engine stays loaded, whatever the ordinary user may read.
+    CPDFEngine keepLoaded;
+    std::optional<OrdinaryUser> user;
+    if (geteuid() == 0) {
+        user.emplace();
+        if (!user->Active())
+            GTEST_SKIP() << "the test cannot run as an ordinary user (" << user->Problem().toStdString() << ")";
+    } else {
+        ASSERT_TRUE(QFile::setPermissions(path, {}));
+    }
+    if (!QFileInfo::exists(path))
+        GTEST_SKIP() << "an ordinary user cannot reach the test's folder " << SandboxPath().toStdString();
+    Next(path);
+    user.reset();
+
+    const QString report = path + QStringLiteral("\r\nCould not open input file\r\nPermission denied");
+    EXPECT_EQ(TestDesktop().Messages(), QStringList{report});
+    EXPECT_EQ(NewLog(), path + QStringLiteral(" pdf file selected\r\n") + report + QStringLiteral("\r\n"));
+    EXPECT_TRUE(page->isVisible());
 }
 
 TEST_F(MainPage, NextWithAPlainPdfRecordsItAndOpensTheDetailsPage)
@@ -364,10 +394,10 @@ TEST_F(MainPage, AFailedAnalysisAfterThePromptIsReportedAndThePageStays)
     };
     const auto remove = [](const QString& path) { QFile::remove(path); };
     const Case cases[] = {
-        {"deleted after OK", false, remove, QStringLiteral("File not found.")},
+        {"deleted after OK", false, remove, QStringLiteral("File not found.\r\nNo such file or directory")},
         {"damaged after OK", false, [](const QString& path) { QFile::remove(path); MakeDamagedPdf(path); },
          QStringLiteral("Invalid file structure, file is damaged.")},
-        {"deleted before OK", true, [](const QString&) {}, QStringLiteral("File not found.")},
+        {"deleted before OK", true, [](const QString&) {}, QStringLiteral("File not found.\r\nNo such file or directory")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -6,6 +6,7 @@
 #include "CPDFFilePasswordDlg.h"
 #include "CPelbrookProjApp.h"
 #include "FileAnalysis.h"
+#include "ProtectionSteps.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -166,7 +167,7 @@ std::optional<int> CPelbrookProjDlg::AnalyseOneFile(CPDFEngine& engine, const QS
     if (code <= 0)
         return analysisId;
     if (code != ErrorCode::kInvalidPassword) {
-        ReportEngineFailure(path, code);
+        ReportEngineFailure(engine, path, code);
         return std::nullopt;
     }
     const QString notice = QStringLiteral("File is password protected, please enter password to continue the process.");
@@ -184,15 +185,15 @@ std::optional<int> CPelbrookProjDlg::AnalyseOneFile(CPDFEngine& engine, const QS
     // gone or changed since: this analysis is checked like the first.
     const int retriedId = engine.AnalyseFile(path, password);
     if (retriedId == 0) {
-        ReportEngineFailure(path, engine.LastErrorCode());
+        ReportEngineFailure(engine, path, engine.LastErrorCode());
         return std::nullopt;
     }
     return retriedId;
 }
 
-void CPelbrookProjDlg::ReportEngineFailure(const QString& path, int code)
+void CPelbrookProjDlg::ReportEngineFailure(CPDFEngine& engine, const QString& path, int code)
 {
-    const QString text = path + QStringLiteral("\r\n") + theApp.GetErrorText(code);
+    const QString text = FailureReport(engine, path, code);
     theApp.Log(text);
     Message(text);
 }

@@ -30,7 +30,7 @@ private:
     // The id of the file's analysis, asking for its open password when it has
     // one; nothing when the road ends here (the reason shown and logged).
     std::optional<int> AnalyseOneFile(CPDFEngine& engine, const QString& path, QString& password);
-    void ReportEngineFailure(const QString& path, int code);
+    void ReportEngineFailure(CPDFEngine& engine, const QString& path, int code);
 
     QPushButton* m_btnNext = nullptr;
     QPushButton* m_btnClose = nullptr;

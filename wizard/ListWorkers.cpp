@@ -6,6 +6,7 @@
 #include "CPDFFilePasswordDlg.h"
 #include "CPelbrookProjApp.h"
 #include "CWordEllipsisLabel.h"
+#include "ProtectionSteps.h"
 #include "UiThread.h"
 
 #include <QFile>
@@ -226,7 +227,7 @@ void CMultipleFilesDlg::AddFileToList(const QString& path)
     // A box may follow: the files found before this one are listed by then.
     m_rowFeed.Flush();
     if (code != ErrorCode::kInvalidPassword) {
-        Message(path + QStringLiteral("\r\n") + theApp.GetErrorText(code));
+        Message(FailureReport(engine, path, code));
         return;
     }
     if (m_bSkipProtectedFiles == 1)
