@@ -12,21 +12,24 @@
 #include "CPelbrookProjDlg.h"
 #include "CQtDesktop.h"
 #include "CSecuritySettingsDlg.h"
+#include "CVarneloAboutDlg.h"
 #include "PrivateDisplay.h"
 #include "ScriptedDesktop.h"
 #include "TestSupport.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
 
-constexpr int kSettleMs = 3000;
+constexpr int kSettleMs = 5000;
 
 // The first widget that a key typed on the display reaches.
 class KeyWitness final : public QObject
@@ -59,20 +62,39 @@ std::string Describe(const QWidget* widget)
         .toStdString();
 }
 
-// The control's window takes the keyboard, and a key typed on the display
-// reaches that control first. Shift changes nothing wherever it lands.
-void ExpectKeyboardAt(QWidget* control)
+// The widget that a key typed on the display reaches first, once the window
+// has had the time to take the keyboard. Shift changes nothing wherever it lands.
+QWidget* ReachedByTyping(QWidget* window)
 {
-    ASSERT_NE(control, nullptr);
-    QWidget* window = control->window();
     WaitFor([window] { return window->isActiveWindow(); }, kSettleMs);
     KeyWitness witness;
     PressKeys(QStringLiteral("shift"));
     WaitFor([&witness] { return witness.seen; }, kSettleMs);
-    EXPECT_EQ(witness.reached.data(), control)
-        << "typing reached " << Describe(witness.reached) << ", not " << Describe(control)
-        << "; the X input focus is on window " << InputFocusWindow().toStdString() << ", the window is "
-        << window->winId();
+    return witness.reached;
+}
+
+std::string WhereTheFocusIs(QWidget* window)
+{
+    return "; the X input focus is on window " + InputFocusWindow().toStdString() + ", the window is "
+           + std::to_string(window->winId());
+}
+
+// The control's window takes the keyboard, and typing reaches that control.
+void ExpectKeyboardAt(QWidget* control)
+{
+    ASSERT_NE(control, nullptr);
+    QWidget* reached = ReachedByTyping(control->window());
+    EXPECT_EQ(reached, control) << "typing reached " << Describe(reached) << ", not " << Describe(control)
+                                << WhereTheFocusIs(control->window());
+}
+
+// The window takes the keyboard, wherever inside it the focus starts.
+void ExpectKeyboardIn(QWidget* window)
+{
+    ASSERT_NE(window, nullptr);
+    QWidget* reached = ReachedByTyping(window);
+    EXPECT_TRUE(reached && reached->window() == window)
+        << "typing reached " << Describe(reached) << WhereTheFocusIs(window);
 }
 
 template <typename Page>
@@ -142,6 +164,59 @@ void AnswerPromptByKeyboard(CPDFFilePasswordDlg* prompt, const QString& password
     }
 }
 
+// A real message box that has just shown takes the keyboard, and Return
+// closes it; false when the modal window is no message box.
+bool CloseBoxByKeyboard(QWidget* modal)
+{
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    if (!box)
+        return false;
+    ExpectKeyboardAt(box->button(QMessageBox::Ok));
+    PressKeys(QStringLiteral("Return"));
+    if (!WaitFor([box] { return !box->isVisible(); }, kSettleMs)) {
+        ADD_FAILURE() << "Return did not close \"" << box->text().toStdString() << '"';
+        box->button(QMessageBox::Ok)->click();
+    }
+    return true;
+}
+
+// Runs the step once the condition holds, from whatever event loop runs then
+// (a menu's or a dialog's own).
+void When(const std::function<bool()>& condition, const std::function<void()>& step)
+{
+    auto* timer = new QTimer(qApp);
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, condition, step] {
+        if (!condition())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        step();
+    });
+    timer->start();
+}
+
+// Help, About: the box takes the keyboard, and Space on its OK gives the
+// keyboard back to the page, on the Help button that was clicked.
+void ShowAboutAndCloseItByKeyboard(QWidget* page)
+{
+    bool shown = false;
+    When([] { return QApplication::activePopupWidget() != nullptr; },
+         [] { PressKeys(QStringLiteral("Down Down Return")); });
+    OnNextModalOf<CVarneloAboutDlg>([&shown](CVarneloAboutDlg* about) {
+        shown = true;
+        ExpectKeyboardAt(Control(about, "m_btnOK"));
+        PressKeys(QStringLiteral("space"));
+        if (!WaitFor([about] { return !about->isVisible(); }, kSettleMs)) {
+            ADD_FAILURE() << "Space did not close the About box";
+            about->reject();
+        }
+    });
+    ClickOn(Control(page, "m_btnHelp"));
+    EXPECT_TRUE(WaitFor([&shown] { return shown; }, kSettleMs));
+    ExpectKeyboardAt(Control(page, "m_btnHelp"));
+}
+
 class Focus : public ::testing::TestWithParam<WindowManager>
 {
 protected:
@@ -168,12 +243,14 @@ TEST_P(Focus, EveryPageOfTheOneFileRoadTakesTheKeyboard)
         return RunOnPrivateDisplay(GetParam());
     RunProgram([this](CPelbrookProjDlg* main) {
         ExpectKeyboardAt(Control(main, "m_btnBrowse"));
+
         ClickOn(Control(main, "m_editFilePath"));
         TypeInto(Control<QLineEdit>(main, "m_editFilePath"), plain);
         ClickOn(Control(main, "m_btnNext"));
 
         auto* details = ShownPage<CPDFFileInfoDlg>();
         ExpectKeyboardAt(Control(details, "m_editFileName"));
+        ShowAboutAndCloseItByKeyboard(details);
         ClickOn(Control(details, "m_btnNext"));
 
         auto* security = ShownPage<CSecuritySettingsDlg>();
@@ -211,18 +288,28 @@ TEST_P(Focus, EveryPageOfTheBatchRoadAndThePromptOfAListWorkerTakeTheKeyboard)
         ExpectKeyboardAt(Control(list, "m_listFiles"));
         TestDesktop().AnswerFiles({plain, locked});
         TestDesktop().Answer(IDOK); // the notice before the file dialog
-        TestDesktop().Answer(IDOK); // yes, enter the password of the locked file
+        // The worker's question about the locked file is a real box, with no
+        // owner; the prompt follows it at once.
+        TestDesktop().AnswerWith([](const DesktopCall& call, bool& checked) {
+            return CQtDesktop().CheckMessageBox(nullptr, call.text, call.caption, call.style, call.checkLabel,
+                                                checked);
+        });
         bool prompted = false;
-        OnNextModalOf<CPDFFilePasswordDlg>([&prompted](CPDFFilePasswordDlg* prompt) {
-            prompted = true;
-            AnswerPromptByKeyboard(prompt, QStringLiteral("open me"));
+        OnNextModal([&prompted](QWidget* modal) {
+            if (!CloseBoxByKeyboard(modal))
+                return false;
+            OnNextModalOf<CPDFFilePasswordDlg>([&prompted](CPDFFilePasswordDlg* prompt) {
+                prompted = true;
+                AnswerPromptByKeyboard(prompt, QStringLiteral("open me"));
+            });
+            return true;
         });
         ClickOn(Control(list, "m_btnAddFiles"));
         auto* files = Control<CFileListCtrl>(list, "m_listFiles");
         ASSERT_TRUE(WaitFor([files] { return files->GetItemCount() == 2 && !theApp.IsBusy(); }))
             << TestDesktop().Messages().join(u'|').toStdString();
         EXPECT_TRUE(prompted);
-        // The prompt gave the keyboard back to the page it came over.
+        // The box and the prompt gave the keyboard back to the page they came over.
         ExpectKeyboardAt(Control(list, "m_btnAddFiles"));
         ClickOn(Control(list, "m_btnNext"));
 
@@ -235,40 +322,49 @@ TEST_P(Focus, EveryPageOfTheBatchRoadAndThePromptOfAListWorkerTakeTheKeyboard)
     });
 }
 
-// The boxes here are the real ones: each must take the keyboard, and the
-// window under it must take it back when it closes.
-TEST_P(Focus, ThePromptOfTheMainPageAndItsWarningTakeTheKeyboard)
+// The boxes and the file dialog here are the real ones: each takes the
+// keyboard, and the window beneath takes it back once it has closed.
+TEST_P(Focus, BoxesFileDialogAndPromptTakeTheKeyboardAndGiveItBack)
 {
     if (!OnPrivateDisplay())
         return RunOnPrivateDisplay(GetParam());
     theApp.SetDesktop(std::make_unique<CQtDesktop>());
     RunProgram([this](CPelbrookProjDlg* main) {
+        // "...": its notice, closed with Return, then the file dialog, left with Escape.
+        ExpectKeyboardAt(Control(main, "m_btnBrowse"));
+        bool picked = false;
+        OnNextModal([&picked](QWidget* modal) {
+            if (!CloseBoxByKeyboard(modal))
+                return false;
+            OnNextModalOf<QFileDialog>([&picked](QFileDialog* dialog) {
+                picked = true;
+                ExpectKeyboardIn(dialog);
+                PressKeys(QStringLiteral("Escape"));
+                if (!WaitFor([dialog] { return !dialog->isVisible(); }, kSettleMs)) {
+                    ADD_FAILURE() << "Escape did not close the file dialog";
+                    dialog->reject();
+                }
+            });
+            return true;
+        });
+        PressKeys(QStringLiteral("space"));
+        EXPECT_TRUE(WaitFor([&picked] { return picked; }));
+        ExpectKeyboardAt(Control(main, "m_btnBrowse"));
+
+        // Next with a locked file: the notice, then the prompt, then the
+        // prompt's warning about an empty password; the prompt keeps its
+        // focus on OK through the warning.
         ClickOn(Control(main, "m_editFilePath"));
         TypeInto(Control<QLineEdit>(main, "m_editFilePath"), locked);
-
-        // The main page's notice, then the prompt, then the prompt's warning
-        // about an empty password; each box is closed with Return.
-        auto closeBoxByKeyboard = [](QWidget* modal) {
-            auto* box = qobject_cast<QMessageBox*>(modal);
-            if (!box)
-                return false;
-            ExpectKeyboardAt(box->button(QMessageBox::Ok));
-            PressKeys(QStringLiteral("Return"));
-            if (!WaitFor([box] { return !box->isVisible(); }, kSettleMs)) {
-                ADD_FAILURE() << "Return did not close \"" << box->text().toStdString() << '"';
-                box->button(QMessageBox::Ok)->click();
-            }
-            return true;
-        };
         bool prompted = false;
-        OnNextModal([&](QWidget* modal) {
-            if (!closeBoxByKeyboard(modal))
+        OnNextModal([&prompted](QWidget* modal) {
+            if (!CloseBoxByKeyboard(modal))
                 return false;
-            OnNextModalOf<CPDFFilePasswordDlg>([&](CPDFFilePasswordDlg* prompt) {
+            OnNextModalOf<CPDFFilePasswordDlg>([&prompted](CPDFFilePasswordDlg* prompt) {
                 prompted = true;
                 ExpectKeyboardAt(Control(prompt, "m_btnOK"));
                 bool warned = false;
-                OnNextModal([&](QWidget* warning) { return warned = closeBoxByKeyboard(warning); });
+                OnNextModal([&warned](QWidget* warning) { return warned = CloseBoxByKeyboard(warning); });
                 PressKeys(QStringLiteral("space"));
                 WaitFor([&] { return warned && QApplication::activeModalWidget() == prompt; }, kSettleMs);
                 EXPECT_TRUE(warned);
