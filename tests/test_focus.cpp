@@ -180,6 +180,18 @@ bool CloseBoxByKeyboard(QWidget* modal)
     return true;
 }
 
+// The next modal window is a message box, closed by keyboard; then comes the
+// step for what follows it.
+void CloseNextBoxByKeyboardThen(const std::function<void()>& next)
+{
+    OnNextModal([next](QWidget* modal) {
+        if (!CloseBoxByKeyboard(modal))
+            return false;
+        next();
+        return true;
+    });
+}
+
 // Runs the step once the condition holds, from whatever event loop runs then
 // (a menu's or a dialog's own).
 void When(const std::function<bool()>& condition, const std::function<void()>& step)
@@ -217,9 +229,29 @@ void ShowAboutAndCloseItByKeyboard(QWidget* page)
     ExpectKeyboardAt(Control(page, "m_btnHelp"));
 }
 
+// The security settings page takes the keyboard on the owner password; a
+// password typed there lets Next go on.
+CSecuritySettingsDlg* TypeOwnerPasswordAndGoOn()
+{
+    auto* security = ShownPage<CSecuritySettingsDlg>();
+    ExpectKeyboardAt(Control(security, "m_editOwnerPassword"));
+    TypeInto(Control<QLineEdit>(security, "m_editOwnerPassword"), QStringLiteral("owner"));
+    ClickOn(Control(security, "m_btnNext"));
+    return security;
+}
+
 class Focus : public ::testing::TestWithParam<WindowManager>
 {
 protected:
+    // Outside the private display, the test runs there in a fresh process and reports here.
+    bool RunsOnPrivateDisplayElsewhere()
+    {
+        if (OnPrivateDisplay())
+            return false;
+        RunOnPrivateDisplay(GetParam());
+        return true;
+    }
+
     void SetUp() override
     {
         if (!OnPrivateDisplay())
@@ -239,8 +271,8 @@ protected:
 
 TEST_P(Focus, EveryPageOfTheOneFileRoadTakesTheKeyboard)
 {
-    if (!OnPrivateDisplay())
-        return RunOnPrivateDisplay(GetParam());
+    if (RunsOnPrivateDisplayElsewhere())
+        return;
     RunProgram([this](CPelbrookProjDlg* main) {
         ExpectKeyboardAt(Control(main, "m_btnBrowse"));
 
@@ -253,11 +285,7 @@ TEST_P(Focus, EveryPageOfTheOneFileRoadTakesTheKeyboard)
         ShowAboutAndCloseItByKeyboard(details);
         ClickOn(Control(details, "m_btnNext"));
 
-        auto* security = ShownPage<CSecuritySettingsDlg>();
-        ExpectKeyboardAt(Control(security, "m_editOwnerPassword"));
-        TypeInto(Control<QLineEdit>(security, "m_editOwnerPassword"), QStringLiteral("owner"));
-        ClickOn(Control(security, "m_btnNext"));
-
+        auto* security = TypeOwnerPasswordAndGoOn();
         auto* output = ShownPage<CPDFDestinationPathDlg>();
         ExpectKeyboardAt(Control(output, "m_editAuthor"));
         TypeInto(Control<QLineEdit>(output, "m_editAuthor"), QStringLiteral("Me"));
@@ -278,8 +306,8 @@ TEST_P(Focus, EveryPageOfTheOneFileRoadTakesTheKeyboard)
 
 TEST_P(Focus, EveryPageOfTheBatchRoadAndThePromptOfAListWorkerTakeTheKeyboard)
 {
-    if (!OnPrivateDisplay())
-        return RunOnPrivateDisplay(GetParam());
+    if (RunsOnPrivateDisplayElsewhere())
+        return;
     RunProgram([this](CPelbrookProjDlg* main) {
         ClickOn(Control(main, "m_radioMultipleFiles"));
         ClickOn(Control(main, "m_btnNext"));
@@ -295,14 +323,11 @@ TEST_P(Focus, EveryPageOfTheBatchRoadAndThePromptOfAListWorkerTakeTheKeyboard)
                                                 checked);
         });
         bool prompted = false;
-        OnNextModal([&prompted](QWidget* modal) {
-            if (!CloseBoxByKeyboard(modal))
-                return false;
+        CloseNextBoxByKeyboardThen([&prompted] {
             OnNextModalOf<CPDFFilePasswordDlg>([&prompted](CPDFFilePasswordDlg* prompt) {
                 prompted = true;
                 AnswerPromptByKeyboard(prompt, QStringLiteral("open me"));
             });
-            return true;
         });
         ClickOn(Control(list, "m_btnAddFiles"));
         auto* files = Control<CFileListCtrl>(list, "m_listFiles");
@@ -313,11 +338,7 @@ TEST_P(Focus, EveryPageOfTheBatchRoadAndThePromptOfAListWorkerTakeTheKeyboard)
         ExpectKeyboardAt(Control(list, "m_btnAddFiles"));
         ClickOn(Control(list, "m_btnNext"));
 
-        auto* security = ShownPage<CSecuritySettingsDlg>();
-        ExpectKeyboardAt(Control(security, "m_editOwnerPassword"));
-        TypeInto(Control<QLineEdit>(security, "m_editOwnerPassword"), QStringLiteral("owner"));
-        ClickOn(Control(security, "m_btnNext"));
-
+        TypeOwnerPasswordAndGoOn();
         ExpectKeyboardAt(Control(ShownPage<CPDFMultipleFileDesPathDlg>(), "m_editProducer"));
     });
 }
@@ -326,16 +347,14 @@ TEST_P(Focus, EveryPageOfTheBatchRoadAndThePromptOfAListWorkerTakeTheKeyboard)
 // keyboard, and the window beneath takes it back once it has closed.
 TEST_P(Focus, BoxesFileDialogAndPromptTakeTheKeyboardAndGiveItBack)
 {
-    if (!OnPrivateDisplay())
-        return RunOnPrivateDisplay(GetParam());
+    if (RunsOnPrivateDisplayElsewhere())
+        return;
     theApp.SetDesktop(std::make_unique<CQtDesktop>());
     RunProgram([this](CPelbrookProjDlg* main) {
         // "...": its notice, closed with Return, then the file dialog, left with Escape.
         ExpectKeyboardAt(Control(main, "m_btnBrowse"));
         bool picked = false;
-        OnNextModal([&picked](QWidget* modal) {
-            if (!CloseBoxByKeyboard(modal))
-                return false;
+        CloseNextBoxByKeyboardThen([&picked] {
             OnNextModalOf<QFileDialog>([&picked](QFileDialog* dialog) {
                 picked = true;
                 ExpectKeyboardIn(dialog);
@@ -345,7 +364,6 @@ TEST_P(Focus, BoxesFileDialogAndPromptTakeTheKeyboardAndGiveItBack)
                     dialog->reject();
                 }
             });
-            return true;
         });
         PressKeys(QStringLiteral("space"));
         EXPECT_TRUE(WaitFor([&picked] { return picked; }));
@@ -357,20 +375,17 @@ TEST_P(Focus, BoxesFileDialogAndPromptTakeTheKeyboardAndGiveItBack)
         ClickOn(Control(main, "m_editFilePath"));
         TypeInto(Control<QLineEdit>(main, "m_editFilePath"), locked);
         bool prompted = false;
-        OnNextModal([&prompted](QWidget* modal) {
-            if (!CloseBoxByKeyboard(modal))
-                return false;
+        CloseNextBoxByKeyboardThen([&prompted] {
             OnNextModalOf<CPDFFilePasswordDlg>([&prompted](CPDFFilePasswordDlg* prompt) {
                 prompted = true;
                 ExpectKeyboardAt(Control(prompt, "m_btnOK"));
                 bool warned = false;
-                OnNextModal([&warned](QWidget* warning) { return warned = CloseBoxByKeyboard(warning); });
+                CloseNextBoxByKeyboardThen([&warned] { warned = true; });
                 PressKeys(QStringLiteral("space"));
                 WaitFor([&] { return warned && QApplication::activeModalWidget() == prompt; }, kSettleMs);
                 EXPECT_TRUE(warned);
                 AnswerPromptByKeyboard(prompt, QStringLiteral("open me"));
             });
-            return true;
         });
         ClickOn(Control(main, "m_btnNext"));
         auto* details = ShownPage<CPDFFileInfoDlg>();
