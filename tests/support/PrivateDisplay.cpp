@@ -181,8 +181,8 @@ void ClickOn(QWidget* widget)
     ASSERT_NE(widget, nullptr);
     QWidget* window = widget->window();
     WaitFor([window] { return window->windowHandle() && window->windowHandle()->isExposed(); });
-    // Placed against the window as the X server has it: under a window
-    // manager, Qt's idea of a top-level's position can lag behind.
+    // Placed against the window as the X server has it: under openbox, Qt can
+    // reckon a page that the window manager placed to stand at (0, 0).
     const QPoint centre = widget->mapTo(window, widget->rect().center());
     Xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("--window"),
              QString::number(window->winId()), QString::number(centre.x()), QString::number(centre.y()),
