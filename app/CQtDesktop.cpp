@@ -1,5 +1,7 @@
 #include "CQtDesktop.h"
 
+#include "CKeyboardReturn.h"
+
 #include <QCheckBox>
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -39,6 +41,7 @@ int ResultOf(int button)
 
 int Show(QMessageBox& box)
 {
+    const CKeyboardReturn keyboardReturn(box.parentWidget());
     return ResultOf(box.exec());
 }
 
@@ -63,11 +66,13 @@ int CQtDesktop::CheckMessageBox(QWidget* owner, const QString& text, const QStri
 
 QString CQtDesktop::OpenFileName(QWidget* owner, const QString& filter)
 {
+    const CKeyboardReturn keyboardReturn(owner);
     return QFileDialog::getOpenFileName(owner, QString(), QString(), filter);
 }
 
 QStringList CQtDesktop::OpenFileNames(QWidget* owner, const QString& filter, const QString& defaultSuffix)
 {
+    const CKeyboardReturn keyboardReturn(owner);
     QFileDialog dialog(owner, QString(), QString(), filter);
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setDefaultSuffix(defaultSuffix);
@@ -76,6 +81,7 @@ QStringList CQtDesktop::OpenFileNames(QWidget* owner, const QString& filter, con
 
 QString CQtDesktop::FolderName(QWidget* owner, const QString& title)
 {
+    const CKeyboardReturn keyboardReturn(owner);
     return QFileDialog::getExistingDirectory(owner, title);
 }
 

@@ -10,6 +10,7 @@ PACKAGES=(
   fp-utils
   poppler-utils mupdf-tools
   fonts-dejavu-core xdg-utils
+  xvfb openbox xdotool
 )
 
 missing=()

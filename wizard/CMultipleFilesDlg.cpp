@@ -68,6 +68,8 @@ void CMultipleFilesDlg::OnInitDialog()
     theApp.SetFileListCtrl(m_listFiles);
     m_staticStatus->setText(QStringLiteral("Add pdf files to continue the process."));
     m_staticCounter->clear();
+    // The list is the page's first tab stop: the keyboard starts there, not on the buttons above it.
+    m_listFiles->setFocus();
 }
 
 void CMultipleFilesDlg::OnBnClickedNext()

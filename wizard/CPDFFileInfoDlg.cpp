@@ -51,6 +51,8 @@ void CPDFFileInfoDlg::Show(QLineEdit* edit, const QString& logLabel, const QStri
 void CPDFFileInfoDlg::OnInitDialog()
 {
     CWizardPage::OnInitDialog();
+    // The first of the fields is the page's first tab stop: the keyboard starts there, not on the buttons.
+    m_editFileName->setFocus();
     if (theApp.m_vecFileInfo.empty())
         return;
     theApp.Log(QStringLiteral("Selected PDF File description:"));

@@ -2,6 +2,7 @@
 
 #include "CDialogUnits.h"
 #include "CEnterEscapeFilter.h"
+#include "CKeyboardReturn.h"
 #include "CPDFEngine.h"
 #include "CPelbrookProjApp.h"
 #include "CWindowDragger.h"
@@ -66,6 +67,9 @@ void CPDFFilePasswordDlg::OnInitDialog()
 
 int CPDFFilePasswordDlg::DoModal()
 {
+    // A list worker's prompt comes over the file list page, which takes the
+    // keyboard back when the prompt closes.
+    const CKeyboardReturn keyboardReturn;
     return exec() == IDOK ? IDOK : IDCANCEL;
 }
 

@@ -1,6 +1,7 @@
 #include "CWizardPage.h"
 
 #include "CEnterEscapeFilter.h"
+#include "CKeyboardReturn.h"
 #include "CPelbrookProjApp.h"
 #include "CWindowDragger.h"
 
@@ -194,8 +195,10 @@ void CWizardPage::OnBnClickedHelp(int command)
 {
     if (command == kCommandHelp)
         theApp.OpenHelpFile();
-    else if (command == kCommandAbout)
+    else if (command == kCommandAbout) {
+        const CKeyboardReturn keyboardReturn;
         theApp.ShowAboutBox();
+    }
 }
 
 void CWizardPage::OnBnClickedMinimize()
@@ -277,6 +280,23 @@ void CWizardPage::paintEvent(QPaintEvent* event)
     QPainter painter(this);
     painter.setPen(palette().color(QPalette::Light));
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+void CWizardPage::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // A page that shows takes the keyboard, as a dialog that shows becomes the
+    // active window on the desktop these pages were made for. On X11 nothing
+    // else sees to it for a page that is not modal: without a window manager a
+    // newly mapped window gets no input focus at all, and the keyboard stays
+    // with the page that Next or Back has just hidden. Qt asks a window manager
+    // with the time of the user's last input, the click or key that went on or
+    // back, so its focus-stealing prevention lets the page the user asked for
+    // take the focus; without one, Qt sets the input focus itself once the
+    // page is mapped. A show of the window system's own (a restore) is left
+    // to the window manager.
+    if (!event->spontaneous())
+        activateWindow();
 }
 
 void CWizardPage::closeEvent(QCloseEvent* event)

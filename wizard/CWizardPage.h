@@ -100,6 +100,7 @@ protected:
 
     void closeEvent(QCloseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
     QLabel* m_banner = nullptr;
     QPushButton* m_btnMinimize = nullptr;
