@@ -24,7 +24,6 @@
 #include <QSignalSpy>
 #include <QTimer>
 #include <gtest/gtest.h>
-#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -160,20 +159,11 @@ TEST_F(ListWorkers, AddShowsTheEngineErrorOfADamagedFileAndListsNothing)
 TEST_F(ListWorkers, AddShowsWhyAFileTheUserCannotReadIsNotListed)
 {
     const QString path = Pdf(QStringLiteral("unreadable.pdf"));
-    ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
-    OrdinaryUser::OpenWayTo(QFileInfo(path).path());
     // The engine stays loaded, whatever the ordinary user may read.
     CPDFEngine keepLoaded;
     std::optional<OrdinaryUser> user;
-    if (geteuid() == 0) {
-        user.emplace();
-        if (!user->Active())
-            GTEST_SKIP() << "the test cannot run as an ordinary user (" << user->Problem().toStdString() << ")";
-    } else {
-        ASSERT_TRUE(QFile::setPermissions(path, {}));
-    }
-    if (!QFileInfo::exists(path))
-        GTEST_SKIP() << "an ordinary user cannot reach the test's folder " << SandboxPath().toStdString();
+    if (const QString problem = OrdinaryUser::ShutAway(path, user); !problem.isEmpty())
+        GTEST_SKIP() << problem.toStdString();
 
     RunAdd({path});
     user.reset();

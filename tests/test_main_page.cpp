@@ -22,8 +22,6 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
-#include <optional>
-#include <unistd.h>
 
 namespace {
 
@@ -198,20 +196,11 @@ TEST_F(MainPage, NextReportsWhatTheEngineCannotAnalyse)
 TEST_F(MainPage, AnInputTheUserCannotReadIsReportedWithTheSystemsReason)
 {
     const QString path = Plain(QStringLiteral("unreadable.pdf"));
-    ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
-    OrdinaryUser::OpenWayTo(QFileInfo(path).path());
     // The engine stays loaded, whatever the ordinary user may read.
     CPDFEngine keepLoaded;
     std::optional<OrdinaryUser> user;
-    if (geteuid() == 0) {
-        user.emplace();
-        if (!user->Active())
-            GTEST_SKIP() << "the test cannot run as an ordinary user (" << user->Problem().toStdString() << ")";
-    } else {
-        ASSERT_TRUE(QFile::setPermissions(path, {}));
-    }
-    if (!QFileInfo::exists(path))
-        GTEST_SKIP() << "an ordinary user cannot reach the test's folder " << SandboxPath().toStdString();
+    if (const QString problem = OrdinaryUser::ShutAway(path, user); !problem.isEmpty())
+        GTEST_SKIP() << problem.toStdString();
     Next(path);
     user.reset();
 

@@ -67,3 +67,18 @@ void OrdinaryUser::OpenWayTo(const QString& path)
             chmod(folder.constData(), (info.st_mode & 07777) | S_IXOTH);
     }
 }
+
+QString OrdinaryUser::ShutAway(const QString& path, std::optional<OrdinaryUser>& user)
+{
+    if (geteuid() != 0)
+        return QFile::setPermissions(path, {}) ? QString() : QStringLiteral("the file's mode cannot be changed");
+    if (!QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner))
+        return QStringLiteral("the file's mode cannot be changed");
+    OpenWayTo(QFileInfo(path).path());
+    user.emplace();
+    if (!user->Active())
+        return QStringLiteral("the test cannot run as an ordinary user (") + user->Problem() + QLatin1Char(')');
+    if (!QFileInfo::exists(path))
+        return QStringLiteral("an ordinary user cannot reach the test's folder ") + SandboxPath();
+    return {};
+}

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 #include <sys/types.h>
 #include <vector>
 
@@ -25,6 +26,13 @@ public:
     // folder above it up to the sandbox, which is closed to others, so that
     // the ordinary user reaches what the test gives it.
     static void OpenWayTo(const QString& path);
+
+    // Makes the file at path one that the test, from now on, can find but not
+    // read, as an ordinary user meets another user's private file: under root
+    // the file becomes root's alone and user starts (the process runs as
+    // nobody until user is reset); under any other user the file is closed to
+    // that user. Gives why this cannot be arranged, empty when it is.
+    static QString ShutAway(const QString& path, std::optional<OrdinaryUser>& user);
 
 private:
     bool m_switched = false;
