@@ -158,7 +158,7 @@ TEST_P(EngineOutput, AFileThatAppearsAtTheOutputNameDuringTheSaveIsKeptAndAnothe
     EXPECT_EQ(ReadAll(output), planted);
 }
 
-TEST_P(EngineOutput, ProtectedCopiesTakeTheModeOfANewFileAndWorkCopiesStayTheOwnersAlone)
+TEST_P(EngineOutput, WorkCopiesAndTheProtectedCopiesMadeFromThemStayTheOwnersAlone)
 {
     const Umask mask(027);
     const QString plain = SandboxPath(QStringLiteral("plain.pdf"));
@@ -189,7 +189,61 @@ TEST_P(EngineOutput, ProtectedCopiesTakeTheModeOfANewFileAndWorkCopiesStayTheOwn
     CPDFEngine protector;
     PrepareProtection(protector, copy);
     ASSERT_EQ(protector.SaveToFile(output), 1) << protector.LastErrorCode();
-    EXPECT_EQ(ModeOf(output), 0640u);
+    EXPECT_EQ(ModeOf(output), 0600u);
+}
+
+TEST_P(EngineOutput, AProtectedCopyIsNeverOpenToMoreUsersThanItsInput)
+{
+    // Protected with an owner password alone, so whoever can read the copy
+    // can open it; gives the text that a reader finds in it.
+    const auto saveLoaded = [](CPDFEngine& engine, const QString& output) {
+        EXPECT_EQ(engine.Encrypt(QStringLiteral("owner"), QString(), 4, engine.EncodePermissions(1, 0, 0, 0, 0, 0, 0, 0)),
+                  1);
+        EXPECT_EQ(engine.SaveToFile(output), 1) << engine.LastErrorCode();
+        QString text;
+        EXPECT_EQ(RunTool(QStringLiteral("pdftotext"), {output, QStringLiteral("-")}, &text), 0) << text.toStdString();
+        return text;
+    };
+    const QString folder = NewFolder(QStringLiteral("out"));
+    const struct
+    {
+        mode_t input;
+        mode_t mask;
+        mode_t output;
+    } cases[] = {
+        {0600, 022, 0600}, {0640, 022, 0640}, {0644, 022, 0644}, {0644, 027, 0640}, {0666, 002, 0664}, {0444, 022, 0444},
+    };
+    for (const auto& c : cases) {
+        const QString name = QString::number(c.input, 8) + QLatin1Char('-') + QString::number(c.mask, 8);
+        SCOPED_TRACE(name.toStdString());
+        const QString input = SandboxPath(name + QStringLiteral(".pdf"));
+        MakePdf(input);
+        ASSERT_EQ(chmod(QFile::encodeName(input).constData(), c.input), 0);
+        const Umask mask(c.mask);
+        CPDFEngine engine;
+        ASSERT_EQ(engine.LoadFromFile(input, QString()), 1) << engine.LastErrorCode();
+        const QString output = folder + QLatin1Char('/') + name + QStringLiteral(".pdf");
+        EXPECT_TRUE(saveLoaded(engine, output).contains(QStringLiteral("Page 1")));
+        EXPECT_EQ(ModeOf(output), c.output);
+    }
+
+    // A file open to all put at the input's path after the load (its folder
+    // moved away, which leaves the input itself untouched): the copy of what
+    // was read stays the owner's alone.
+    const QString input = NewFolder(QStringLiteral("in")) + QStringLiteral("/replaced.pdf");
+    MakePdf(input);
+    ASSERT_EQ(chmod(QFile::encodeName(input).constData(), 0600), 0);
+    const Umask mask(0);
+    CPDFEngine engine;
+    ASSERT_EQ(engine.LoadFromFile(input, QString()), 1) << engine.LastErrorCode();
+    ASSERT_TRUE(QDir().rename(SandboxPath(QStringLiteral("in")), SandboxPath(QStringLiteral("moved"))));
+    NewFolder(QStringLiteral("in"));
+    MakePdf(input, 2);
+    ASSERT_EQ(chmod(QFile::encodeName(input).constData(), 0666), 0);
+    const QString output = folder + QStringLiteral("/replaced.pdf");
+    const QString text = saveLoaded(engine, output);
+    EXPECT_TRUE(text.contains(QStringLiteral("Page 1")) && !text.contains(QStringLiteral("Page 2"))) << text.toStdString();
+    EXPECT_EQ(ModeOf(output), 0600u);
 }
 
 TEST_P(EngineOutput, AKilledSaveLeavesNothingInTheFolderThatTheNextSaveWouldNotClear)

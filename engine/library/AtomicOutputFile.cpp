@@ -100,11 +100,10 @@ int CreateNamed(const std::string& folder, mode_t mode, std::string& name)
 
 } // namespace
 
-AtomicOutputFile::AtomicOutputFile(const std::string& target, OutputAccess access)
+AtomicOutputFile::AtomicOutputFile(const std::string& target, mode_t mode)
     : Pipeline("output file", nullptr)
     , m_target(target)
 {
-    const mode_t mode = access == OutputAccess::Private ? 0600 : 0666;
     const std::string folder = FolderOf(target);
     m_fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
     // EISDIR: a kernel that predates unnamed files.
