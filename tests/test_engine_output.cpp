@@ -16,6 +16,8 @@
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <map>
+#include <memory>
 #include <poll.h>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
@@ -24,6 +26,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -342,6 +345,57 @@ TEST_P(EngineOutput, SavesIntoAFolderThatIsGoneFailWithTheSystemsReason)
         EXPECT_EQ(engine.LastErrorCode(), 403);
         EXPECT_EQ(engine.LastSystemErrorCode(), ENOENT) << std::strerror(engine.LastSystemErrorCode());
         EXPECT_FALSE(QFileInfo::exists(folder));
+    }
+}
+
+// Saves into folders whose file system has no unnamed temporary files.
+class NamedTemporaryFiles : public ::testing::Test
+{
+protected:
+    void SetUp() override { SetUnnamedTemporaryFilesRefused(true); }
+    void TearDown() override { ResetCommitHook(); }
+};
+
+TEST_F(NamedTemporaryFiles, ABatchListsEachOutputFolderOnceAndRemovesOnlyTemporaryFilesThatNoWriterHolds)
+{
+    const QString input = SandboxPath(QStringLiteral("in.pdf"));
+    MakePdf(input, 2);
+    const QString stale = QStringLiteral(".varnelo-00000000000000aa.part");
+    const QString live = QStringLiteral(".varnelo-0123456789abcdef.part");
+    const QString notOurs = QStringLiteral(".varnelo-draft.part");
+    const QString folders[] = {NewFolder(QStringLiteral("first")), NewFolder(QStringLiteral("second"))};
+    std::vector<std::unique_ptr<QFile>> held;
+    for (const QString& folder : folders) {
+        WriteAll(folder + QLatin1Char('/') + stale, "left by a writer that was killed");
+        WriteAll(folder + QLatin1Char('/') + notOurs, "a user's file");
+        held.push_back(std::make_unique<QFile>(folder + QLatin1Char('/') + live));
+        ASSERT_TRUE(held.back()->open(QIODevice::WriteOnly));
+        ASSERT_EQ(flock(held.back()->handle(), LOCK_EX), 0);
+    }
+    std::map<std::string, int> listings;
+    SetFolderListedHook([&](const std::string& folder) { ++listings[folder]; });
+
+    CPDFEngine engine;
+    PrepareProtection(engine, input);
+    for (int i = 0; i < 6; ++i) {
+        const QString output = folders[i % 2] + QStringLiteral("/out%1.pdf").arg(i);
+        ASSERT_EQ(engine.SaveToFile(output), 1) << engine.LastErrorCode();
+        QString text;
+        EXPECT_EQ(RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-upw"), QStringLiteral("user"), output,
+                                                        QStringLiteral("-")},
+                          &text),
+                  0);
+        EXPECT_TRUE(text.contains(QStringLiteral("Page 2"))) << text.toStdString();
+    }
+
+    const std::map<std::string, int> once{{QFile::encodeName(folders[0]).toStdString(), 1},
+                                          {QFile::encodeName(folders[1]).toStdString(), 1}};
+    EXPECT_EQ(listings, once);
+    for (int f = 0; f < 2; ++f) {
+        QStringList expected{live, notOurs};
+        for (int i = f; i < 6; i += 2)
+            expected << QStringLiteral("out%1.pdf").arg(i);
+        EXPECT_EQ(FolderEntries(folders[f]), expected);
     }
 }
 

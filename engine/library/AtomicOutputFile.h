@@ -4,9 +4,9 @@
 // writer holds locked) and gets the target's name on Commit through a call
 // that fails when the name is taken instead of replacing what is there.
 // Without Commit nothing stays behind; a named temporary file that a killed
-// writer left is removed by the next save into that folder. Every
-// EngineError thrown here carries the system's error number of the call that
-// failed.
+// writer left is removed by the first save into that folder while the
+// library is loaded. Every EngineError thrown here carries the system's error
+// number of the call that failed.
 #pragma once
 
 #include <qpdf/Pipeline.hh>
