@@ -347,8 +347,8 @@ int main(int argc, char** argv)
     KeepHeapTopPad();
     if (argc > 3 && std::string(argv[1]) == "--measure")
         return Measure(argv[2], argv + 3);
-    // --protect engine|qpdf input output [input output]...
-    if (argc >= 5 && argc % 2 == 1 && std::string(argv[1]) == "--protect") {
+    // --protect engine|qpdf [input output]...
+    if (argc >= 3 && argc % 2 == 1 && std::string(argv[1]) == "--protect") {
         const Protector protect = std::string(argv[2]) == "engine" ? ProtectWithEngine : ProtectWithQpdf;
         for (int i = 3; i < argc; i += 2) {
             if (!protect(argv[i], argv[i + 1]))
