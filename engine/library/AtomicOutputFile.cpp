@@ -18,7 +18,9 @@
 namespace {
 
 // libqpdf hands encrypted data over 16 bytes at a time; the file sees one
-// write a mebibyte.
+// write a mebibyte. Saves of 300 MB and 1 GB, timed side by side with
+// bench_engine, were no faster with 64 or 256 KiB, and spent more time in
+// the system.
 constexpr size_t kBufferSize = 1024 * 1024;
 
 std::string FolderOf(const std::string& target)
