@@ -187,6 +187,8 @@ TEST_P(EngineOutput, WorkCopiesAndTheProtectedCopiesMadeFromThemStayTheOwnersAlo
     EXPECT_TRUE(ShowEncryption(copy, QString()).contains(QStringLiteral("File is not encrypted")));
     EXPECT_EQ(FolderEntries(temp), QStringList{QFileInfo(copy).fileName()});
 
+    // What is protected from the work copy is the owner's alone, whatever
+    // the encrypted input's own mode: never more open than that input.
     SetBeforeCommitHook(nullptr);
     const QString output = NewFolder(QStringLiteral("out")) + QStringLiteral("/result.pdf");
     CPDFEngine protector;
