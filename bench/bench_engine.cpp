@@ -11,6 +11,12 @@
 // measured in a fresh process of its own: for the large file, for a file of
 // many pages, and for a third of the small files against all of them, which
 // shows whether memory grows from file to file.
+//
+// The size of the output's writes is kBufferSize in
+// engine/library/AtomicOutputFile.cpp. To compare two sizes, build the
+// library with each, keep a copy of each libVarneloEngine.so in a folder of
+// its own, and run this program against them in turn, many times over
+// (LD_LIBRARY_PATH=that-folder bench_engine 0 1000 0).
 #include "ProcessHeap.h"
 #include "VarneloEngine.h"
 
@@ -347,8 +353,8 @@ int main(int argc, char** argv)
     KeepHeapTopPad();
     if (argc > 3 && std::string(argv[1]) == "--measure")
         return Measure(argv[2], argv + 3);
-    // --protect engine|qpdf input output [input output]...
-    if (argc >= 5 && argc % 2 == 1 && std::string(argv[1]) == "--protect") {
+    // --protect engine|qpdf [input output]...
+    if (argc >= 3 && argc % 2 == 1 && std::string(argv[1]) == "--protect") {
         const Protector protect = std::string(argv[2]) == "engine" ? ProtectWithEngine : ProtectWithQpdf;
         for (int i = 3; i < argc; i += 2) {
             if (!protect(argv[i], argv[i + 1]))

@@ -16,6 +16,8 @@
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <map>
+#include <memory>
 #include <poll.h>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
@@ -24,6 +26,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -158,7 +161,7 @@ TEST_P(EngineOutput, AFileThatAppearsAtTheOutputNameDuringTheSaveIsKeptAndAnothe
     EXPECT_EQ(ReadAll(output), planted);
 }
 
-TEST_P(EngineOutput, ProtectedCopiesTakeTheModeOfANewFileAndWorkCopiesStayTheOwnersAlone)
+TEST_P(EngineOutput, WorkCopiesAndTheProtectedCopiesMadeFromThemStayTheOwnersAlone)
 {
     const Umask mask(027);
     const QString plain = SandboxPath(QStringLiteral("plain.pdf"));
@@ -184,12 +187,68 @@ TEST_P(EngineOutput, ProtectedCopiesTakeTheModeOfANewFileAndWorkCopiesStayTheOwn
     EXPECT_TRUE(ShowEncryption(copy, QString()).contains(QStringLiteral("File is not encrypted")));
     EXPECT_EQ(FolderEntries(temp), QStringList{QFileInfo(copy).fileName()});
 
+    // What is protected from the work copy is the owner's alone, whatever
+    // the encrypted input's own mode: never more open than that input.
     SetBeforeCommitHook(nullptr);
     const QString output = NewFolder(QStringLiteral("out")) + QStringLiteral("/result.pdf");
     CPDFEngine protector;
     PrepareProtection(protector, copy);
     ASSERT_EQ(protector.SaveToFile(output), 1) << protector.LastErrorCode();
-    EXPECT_EQ(ModeOf(output), 0640u);
+    EXPECT_EQ(ModeOf(output), 0600u);
+}
+
+TEST_P(EngineOutput, AProtectedCopyIsNeverOpenToMoreUsersThanItsInput)
+{
+    // Protected with an owner password alone, so whoever can read the copy
+    // can open it; gives the text that a reader finds in it.
+    const auto saveLoaded = [](CPDFEngine& engine, const QString& output) {
+        EXPECT_EQ(engine.Encrypt(QStringLiteral("owner"), QString(), 4, engine.EncodePermissions(1, 0, 0, 0, 0, 0, 0, 0)),
+                  1);
+        EXPECT_EQ(engine.SaveToFile(output), 1) << engine.LastErrorCode();
+        QString text;
+        EXPECT_EQ(RunTool(QStringLiteral("pdftotext"), {output, QStringLiteral("-")}, &text), 0) << text.toStdString();
+        return text;
+    };
+    const QString folder = NewFolder(QStringLiteral("out"));
+    const struct
+    {
+        mode_t input;
+        mode_t mask;
+        mode_t output;
+    } cases[] = {
+        {0600, 022, 0600}, {0640, 022, 0640}, {0644, 022, 0644}, {0644, 027, 0640}, {0666, 002, 0664}, {0444, 022, 0444},
+    };
+    for (const auto& c : cases) {
+        const QString name = QString::number(c.input, 8) + QLatin1Char('-') + QString::number(c.mask, 8);
+        SCOPED_TRACE(name.toStdString());
+        const QString input = SandboxPath(name + QStringLiteral(".pdf"));
+        MakePdf(input);
+        ASSERT_EQ(chmod(QFile::encodeName(input).constData(), c.input), 0);
+        const Umask mask(c.mask);
+        CPDFEngine engine;
+        ASSERT_EQ(engine.LoadFromFile(input, QString()), 1) << engine.LastErrorCode();
+        const QString output = folder + QLatin1Char('/') + name + QStringLiteral(".pdf");
+        EXPECT_TRUE(saveLoaded(engine, output).contains(QStringLiteral("Page 1")));
+        EXPECT_EQ(ModeOf(output), c.output);
+    }
+
+    // A file open to all put at the input's path after the load (its folder
+    // moved away, which leaves the input itself untouched): the copy of what
+    // was read stays the owner's alone.
+    const QString input = NewFolder(QStringLiteral("in")) + QStringLiteral("/replaced.pdf");
+    MakePdf(input);
+    ASSERT_EQ(chmod(QFile::encodeName(input).constData(), 0600), 0);
+    const Umask mask(0);
+    CPDFEngine engine;
+    ASSERT_EQ(engine.LoadFromFile(input, QString()), 1) << engine.LastErrorCode();
+    ASSERT_TRUE(QDir().rename(SandboxPath(QStringLiteral("in")), SandboxPath(QStringLiteral("moved"))));
+    NewFolder(QStringLiteral("in"));
+    MakePdf(input, 2);
+    ASSERT_EQ(chmod(QFile::encodeName(input).constData(), 0666), 0);
+    const QString output = folder + QStringLiteral("/replaced.pdf");
+    const QString text = saveLoaded(engine, output);
+    EXPECT_TRUE(text.contains(QStringLiteral("Page 1")) && !text.contains(QStringLiteral("Page 2"))) << text.toStdString();
+    EXPECT_EQ(ModeOf(output), 0600u);
 }
 
 TEST_P(EngineOutput, AKilledSaveLeavesNothingInTheFolderThatTheNextSaveWouldNotClear)
@@ -288,6 +347,57 @@ TEST_P(EngineOutput, SavesIntoAFolderThatIsGoneFailWithTheSystemsReason)
         EXPECT_EQ(engine.LastErrorCode(), 403);
         EXPECT_EQ(engine.LastSystemErrorCode(), ENOENT) << std::strerror(engine.LastSystemErrorCode());
         EXPECT_FALSE(QFileInfo::exists(folder));
+    }
+}
+
+// Saves into folders whose file system has no unnamed temporary files.
+class NamedTemporaryFiles : public ::testing::Test
+{
+protected:
+    void SetUp() override { SetUnnamedTemporaryFilesRefused(true); }
+    void TearDown() override { ResetCommitHook(); }
+};
+
+TEST_F(NamedTemporaryFiles, ABatchListsEachOutputFolderOnceAndRemovesOnlyTemporaryFilesThatNoWriterHolds)
+{
+    const QString input = SandboxPath(QStringLiteral("in.pdf"));
+    MakePdf(input, 2);
+    const QString stale = QStringLiteral(".varnelo-00000000000000aa.part");
+    const QString live = QStringLiteral(".varnelo-0123456789abcdef.part");
+    const QString notOurs = QStringLiteral(".varnelo-draft.part");
+    const QString folders[] = {NewFolder(QStringLiteral("first")), NewFolder(QStringLiteral("second"))};
+    std::vector<std::unique_ptr<QFile>> held;
+    for (const QString& folder : folders) {
+        WriteAll(folder + QLatin1Char('/') + stale, "left by a writer that was killed");
+        WriteAll(folder + QLatin1Char('/') + notOurs, "a user's file");
+        held.push_back(std::make_unique<QFile>(folder + QLatin1Char('/') + live));
+        ASSERT_TRUE(held.back()->open(QIODevice::WriteOnly));
+        ASSERT_EQ(flock(held.back()->handle(), LOCK_EX), 0);
+    }
+    std::map<std::string, int> listings;
+    SetFolderListedHook([&](const std::string& folder) { ++listings[folder]; });
+
+    CPDFEngine engine;
+    PrepareProtection(engine, input);
+    for (int i = 0; i < 6; ++i) {
+        const QString output = folders[i % 2] + QStringLiteral("/out%1.pdf").arg(i);
+        ASSERT_EQ(engine.SaveToFile(output), 1) << engine.LastErrorCode();
+        QString text;
+        EXPECT_EQ(RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-upw"), QStringLiteral("user"), output,
+                                                        QStringLiteral("-")},
+                          &text),
+                  0);
+        EXPECT_TRUE(text.contains(QStringLiteral("Page 2"))) << text.toStdString();
+    }
+
+    const std::map<std::string, int> once{{QFile::encodeName(folders[0]).toStdString(), 1},
+                                          {QFile::encodeName(folders[1]).toStdString(), 1}};
+    EXPECT_EQ(listings, once);
+    for (int f = 0; f < 2; ++f) {
+        QStringList expected{live, notOurs};
+        for (int i = f; i < 6; i += 2)
+            expected << QStringLiteral("out%1.pdf").arg(i);
+        EXPECT_EQ(FolderEntries(folders[f]), expected);
     }
 }
 

@@ -5,10 +5,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
-#include <filesystem>
+#include <mutex>
 #include <random>
 #include <regex>
+#include <set>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,7 +18,9 @@
 namespace {
 
 // libqpdf hands encrypted data over 16 bytes at a time; the file sees one
-// write a mebibyte.
+// write a mebibyte. Saves of 300 MB and 1 GB, timed side by side with
+// bench_engine, were no faster with 64 or 256 KiB, and spent more time in
+// the system.
 constexpr size_t kBufferSize = 1024 * 1024;
 
 std::string FolderOf(const std::string& target)
@@ -35,33 +39,50 @@ std::string TemporaryNameIn(const std::string& folder)
     return folder + name;
 }
 
-bool IsTemporaryName(const std::string& name)
+bool IsTemporaryName(const char* name)
 {
     static const std::regex pattern("\\.varnelo-[0-9a-f]{16}\\.part");
     return std::regex_match(name, pattern);
+}
+
+// Removes the temporary file at path when no live writer holds it locked.
+void RemoveIfStale(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat held;
+    struct stat named;
+    if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::geteuid()
+        && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(path.c_str(), &named) == 0
+        && held.st_dev == named.st_dev && held.st_ino == named.st_ino)
+        ::unlink(path.c_str());
+    ::close(fd);
+}
+
+// Whether folder is met here for the first time since the library was
+// loaded. A listing costs as much as the folder holds, and a batch saves
+// into one folder file after file, so each folder is listed once.
+bool FirstVisit(const std::string& folder)
+{
+    static std::mutex mutex;
+    static std::set<std::string> visited;
+    const std::lock_guard lock(mutex);
+    return visited.insert(folder).second;
 }
 
 // Our temporary files that no live writer holds locked: what a process that
 // died while saving left behind.
 void RemoveStaleTemporaryFiles(const std::string& folder)
 {
-    namespace fs = std::filesystem;
-    std::error_code error;
-    for (fs::directory_iterator it(folder, error); !error && it != fs::directory_iterator(); it.increment(error)) {
-        if (!IsTemporaryName(it->path().filename().string()))
-            continue;
-        const std::string path = it->path().string();
-        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        struct stat held;
-        struct stat named;
-        if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::geteuid()
-            && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(path.c_str(), &named) == 0
-            && held.st_dev == named.st_dev && held.st_ino == named.st_ino)
-            ::unlink(path.c_str());
-        ::close(fd);
+    DIR* listing = ::opendir(folder.c_str());
+    if (!listing)
+        return;
+    while (const dirent* entry = ::readdir(listing)) {
+        if (IsTemporaryName(entry->d_name))
+            RemoveIfStale(folder + '/' + entry->d_name);
     }
+    ::closedir(listing);
 }
 
 // The writer locks its named temporary file for as long as it lives. A name
@@ -79,7 +100,8 @@ bool HoldAsLive(int fd, const std::string& name)
 
 int CreateNamed(const std::string& folder, mode_t mode, std::string& name)
 {
-    RemoveStaleTemporaryFiles(folder);
+    if (FirstVisit(folder))
+        RemoveStaleTemporaryFiles(folder);
     for (int attempt = 0; attempt < 16; ++attempt) {
         name = TemporaryNameIn(folder);
         const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
@@ -100,11 +122,10 @@ int CreateNamed(const std::string& folder, mode_t mode, std::string& name)
 
 } // namespace
 
-AtomicOutputFile::AtomicOutputFile(const std::string& target, OutputAccess access)
+AtomicOutputFile::AtomicOutputFile(const std::string& target, mode_t mode)
     : Pipeline("output file", nullptr)
     , m_target(target)
 {
-    const mode_t mode = access == OutputAccess::Private ? 0600 : 0666;
     const std::string folder = FolderOf(target);
     m_fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
     // EISDIR: a kernel that predates unnamed files.

@@ -4,27 +4,27 @@
 // writer holds locked) and gets the target's name on Commit through a call
 // that fails when the name is taken instead of replacing what is there.
 // Without Commit nothing stays behind; a named temporary file that a killed
-// writer left is removed by the next save into that folder. Every
-// EngineError thrown here carries the system's error number of the call that
-// failed.
+// writer left is removed by the first save into that folder while the
+// library is loaded. Every EngineError thrown here carries the system's error
+// number of the call that failed.
 #pragma once
 
 #include <qpdf/Pipeline.hh>
 
 #include <memory>
 #include <string>
+#include <sys/types.h>
 
-enum class OutputAccess
-{
-    Shared,  // the mode of any new file: 0666 less the umask
-    Private, // the owner's alone (0600) from the first byte on: decrypted copies
-};
+// The owner's alone: the mode of decrypted copies, from the first byte on.
+constexpr mode_t kPrivateFileMode = 0600;
 
 class AtomicOutputFile final : public Pipeline
 {
 public:
-    // Throws EngineError 403 when the folder takes no new file.
-    AtomicOutputFile(const std::string& target, OutputAccess access);
+    // mode: the permission bits of the new file, from the first byte on; the
+    // umask narrows them as it does for any new file. Throws EngineError 403
+    // when the folder takes no new file.
+    AtomicOutputFile(const std::string& target, mode_t mode);
     ~AtomicOutputFile() override;
     AtomicOutputFile(const AtomicOutputFile&) = delete;
     AtomicOutputFile& operator=(const AtomicOutputFile&) = delete;

@@ -108,7 +108,7 @@ void EngineInstance::DecryptFile(const std::u16string& input, const std::u16stri
     const std::string outputPath = Utf16ToUtf8(output);
     PdfDocument document = TakeDocument(Utf16ToUtf8(input), password);
     RefuseToOverwrite(outputPath, document.input->Identity());
-    WritePdfDocument(document, outputPath, OutputAccess::Private,
+    WritePdfDocument(document, outputPath, kPrivateFileMode,
                      [](QPDFWriter& writer) { writer.setPreserveEncryption(false); });
 }
 
@@ -160,7 +160,7 @@ void EngineInstance::SaveToFile(const std::u16string& path)
     KeepOnlyStandardTrailerKeys(pdf);
     CutPageTreeLoops(pdf);
     CountPages(pdf); // a document saved without analysis is refused for the same trees
-    WritePdfDocument(loaded.document, target, OutputAccess::Shared, [&loaded](QPDFWriter& writer) {
+    WritePdfDocument(loaded.document, target, CopyModeOf(loaded.document), [&loaded](QPDFWriter& writer) {
         if (!loaded.minimumVersion.empty())
             writer.setMinimumPDFVersion(loaded.minimumVersion);
         if (loaded.encryption)

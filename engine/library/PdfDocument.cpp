@@ -54,10 +54,10 @@ PdfDocument OpenPdfDocument(const std::string& path, const std::u16string& passw
     throw EngineError{ErrorCode::kInvalidPassword};
 }
 
-void WritePdfDocument(const PdfDocument& source, const std::string& target, OutputAccess access,
+void WritePdfDocument(const PdfDocument& source, const std::string& target, mode_t mode,
                       const std::function<void(QPDFWriter&)>& configure)
 {
-    AtomicOutputFile output(target, access);
+    AtomicOutputFile output(target, mode);
     try {
         source.input->ExpectWholeRead();
         QPDFWriter writer(*source.pdf);
@@ -76,6 +76,15 @@ void WritePdfDocument(const PdfDocument& source, const std::string& target, Outp
     output.CheckWritten();
     RefuseChangedInput(source);
     output.Commit();
+}
+
+mode_t CopyModeOf(const PdfDocument& source)
+{
+    const FileIdentity& read = source.input->Identity();
+    struct stat info;
+    if (stat(source.path.c_str(), &info) != 0 || info.st_dev != read.device || info.st_ino != read.inode)
+        return kPrivateFileMode;
+    return info.st_mode & 0666;
 }
 
 void KeepOnlyStandardTrailerKeys(QPDF& pdf)

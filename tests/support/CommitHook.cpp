@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
+#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <mutex>
@@ -11,8 +12,9 @@
 namespace {
 
 std::mutex g_mutex;
-std::function<void(const std::string&)> g_hook;
+std::function<void(const std::string&)> g_commitHook;
 std::function<void()> g_outputHook;
+std::function<void(const std::string&)> g_listedHook;
 std::atomic<bool> g_unnamedRefused{false};
 
 bool FromEngine(const void* returnAddress)
@@ -21,29 +23,28 @@ bool FromEngine(const void* returnAddress)
     return dladdr(returnAddress, &info) != 0 && info.dli_fname && std::strstr(info.dli_fname, "libVarneloEngine");
 }
 
-void BeforeCommit(const void* returnAddress, const char* target)
+// A copy taken under the lock, so that a hook may be replaced while it runs.
+template <typename Hook>
+Hook Current(const Hook& hook)
 {
-    if (!target || !FromEngine(returnAddress))
+    std::lock_guard lock(g_mutex);
+    return hook;
+}
+
+// Runs the hook in slot with a path that the engine passed to a call.
+void OnEnginePath(const std::function<void(const std::string&)>& slot, const void* returnAddress, const char* path)
+{
+    if (!path || !FromEngine(returnAddress))
         return;
-    std::function<void(const std::string&)> hook;
-    {
-        std::lock_guard lock(g_mutex);
-        hook = g_hook;
-    }
-    if (hook)
-        hook(target);
+    if (const auto hook = Current(slot))
+        hook(path);
 }
 
 void BeforeOutputOpens(const void* returnAddress, int flags)
 {
     if ((flags & O_ACCMODE) == O_RDONLY || !FromEngine(returnAddress))
         return;
-    std::function<void()> hook;
-    {
-        std::lock_guard lock(g_mutex);
-        hook = g_outputHook;
-    }
-    if (hook)
+    if (const auto hook = Current(g_outputHook))
         hook();
 }
 
@@ -63,13 +64,19 @@ bool TakesMode(int flags)
 void SetBeforeCommitHook(std::function<void(const std::string& targetPath)> hook)
 {
     std::lock_guard lock(g_mutex);
-    g_hook = std::move(hook);
+    g_commitHook = std::move(hook);
 }
 
 void SetBeforeOutputOpensHook(std::function<void()> hook)
 {
     std::lock_guard lock(g_mutex);
     g_outputHook = std::move(hook);
+}
+
+void SetFolderListedHook(std::function<void(const std::string& folder)> hook)
+{
+    std::lock_guard lock(g_mutex);
+    g_listedHook = std::move(hook);
 }
 
 void SetUnnamedTemporaryFilesRefused(bool refused)
@@ -81,6 +88,7 @@ void ResetCommitHook()
 {
     SetBeforeCommitHook(nullptr);
     SetBeforeOutputOpensHook(nullptr);
+    SetFolderListedHook(nullptr);
     SetUnnamedTemporaryFilesRefused(false);
 }
 
@@ -88,21 +96,21 @@ extern "C" {
 
 int linkat(int oldDirectory, const char* oldPath, int newDirectory, const char* newPath, int flags)
 {
-    BeforeCommit(__builtin_return_address(0), newPath);
+    OnEnginePath(g_commitHook, __builtin_return_address(0), newPath);
     static auto* const real = Real<int(int, const char*, int, const char*, int)>("linkat");
     return real(oldDirectory, oldPath, newDirectory, newPath, flags);
 }
 
 int link(const char* oldPath, const char* newPath) noexcept
 {
-    BeforeCommit(__builtin_return_address(0), newPath);
+    OnEnginePath(g_commitHook, __builtin_return_address(0), newPath);
     static auto* const real = Real<int(const char*, const char*)>("link");
     return real(oldPath, newPath);
 }
 
 int renameat2(int oldDirectory, const char* oldPath, int newDirectory, const char* newPath, unsigned flags) noexcept
 {
-    BeforeCommit(__builtin_return_address(0), newPath);
+    OnEnginePath(g_commitHook, __builtin_return_address(0), newPath);
     static auto* const real = Real<int(int, const char*, int, const char*, unsigned)>("renameat2");
     return real(oldDirectory, oldPath, newDirectory, newPath, flags);
 }
@@ -127,5 +135,12 @@ int open(const char* path, int flags, ...)
 }
 
 int open64(const char* path, int flags, ...) __attribute__((alias("open")));
+
+DIR* opendir(const char* path)
+{
+    OnEnginePath(g_listedHook, __builtin_return_address(0), path);
+    static auto* const real = Real<DIR*(const char*)>("opendir");
+    return real(path);
+}
 
 } // extern "C"
