@@ -160,7 +160,9 @@ void EngineInstance::SaveToFile(const std::u16string& path)
     KeepOnlyStandardTrailerKeys(pdf);
     CutPageTreeLoops(pdf);
     CountPages(pdf); // a document saved without analysis is refused for the same trees
-    WritePdfDocument(loaded.document, target, CopyModeOf(loaded.document), [&loaded](QPDFWriter& writer) {
+    // Never more open than its input, as cp gives a copy: whoever may read the
+    // copy may open it when it has no open password.
+    WritePdfDocument(loaded.document, target, loaded.document.input->ReadWriteBits(), [&loaded](QPDFWriter& writer) {
         if (!loaded.minimumVersion.empty())
             writer.setMinimumPDFVersion(loaded.minimumVersion);
         if (loaded.encryption)

@@ -96,6 +96,12 @@ bool FileInput::Unchanged() const
     return fstat(m_fd, &info) == 0 && IdentityOf(info) == m_identity;
 }
 
+mode_t FileInput::ReadWriteBits() const
+{
+    struct stat info;
+    return fstat(m_fd, &info) == 0 ? info.st_mode & 0666 : 0600;
+}
+
 void FileInput::ExpectWholeRead()
 {
     SetWindowSize(m_size <= kWholeFileLimit ? static_cast<size_t>(m_size) : kWindowSize);

@@ -46,6 +46,9 @@ public:
     const FileIdentity& Identity() const { return m_identity; }
     // Whether the open file is still the one that was opened, with the same bytes.
     bool Unchanged() const;
+    // Who may read and write the open file now (its mode's 0666 bits); the
+    // owner alone when that cannot be told.
+    mode_t ReadWriteBits() const;
     // The whole file is read next, as a save reads it: from here on, windows
     // are as large as the whole file, up to a few mebibytes.
     void ExpectWholeRead();

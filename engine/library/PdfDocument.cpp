@@ -78,15 +78,6 @@ void WritePdfDocument(const PdfDocument& source, const std::string& target, mode
     output.Commit();
 }
 
-mode_t CopyModeOf(const PdfDocument& source)
-{
-    const FileIdentity& read = source.input->Identity();
-    struct stat info;
-    if (stat(source.path.c_str(), &info) != 0 || info.st_dev != read.device || info.st_ino != read.inode)
-        return kPrivateFileMode;
-    return info.st_mode & 0666;
-}
-
 void KeepOnlyStandardTrailerKeys(QPDF& pdf)
 {
     static const std::set<std::string> kStandard{"/Size", "/Root", "/Info", "/ID", "/Encrypt"};

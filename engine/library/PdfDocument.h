@@ -33,12 +33,6 @@ PdfDocument OpenPdfDocument(const std::string& path, const std::u16string& passw
 void WritePdfDocument(const PdfDocument& source, const std::string& target, mode_t mode,
                       const std::function<void(QPDFWriter&)>& configure);
 
-// The mode of a protected copy, never more open than its input: a new file's
-// mode narrowed to the read and write bits that the input has now, as cp
-// gives a copy. The owner's alone when the path no longer names the file
-// that was read.
-mode_t CopyModeOf(const PdfDocument& source);
-
 // Strings in the trailer are never encrypted, and libqpdf copies every
 // trailer key it finds. Keeps only the keys that the standard gives the
 // trailer (/Size, /Root, /Info, /ID, /Encrypt), and makes a direct /Root or
