@@ -8,13 +8,19 @@
 #include <climits>
 #include <map>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace {
 
-bool IsNode(QPDFObjectHandle object)
+const std::string kKids = "/Kids";
+
+// A page has no /Kids, and libqpdf makes a described null object for every
+// key it is asked for and lacks: asking first keeps a walk over a hundred
+// thousand pages cheap.
+bool IsNode(QPDFObjectHandle& object)
 {
-    return object.isDictionary() && object.getKey("/Kids").isArray();
+    return object.isDictionary() && object.hasKey(kKids) && object.getKey(kKids).isArray();
 }
 
 // One node on the path from the root: how far through its kids the walk
@@ -31,7 +37,7 @@ struct Step
 
 Step StepInto(QPDFObjectHandle node)
 {
-    return {node, node.getKey("/Kids")};
+    return {node, node.getKey(kKids)};
 }
 
 } // namespace
