@@ -82,6 +82,10 @@ FileInput::FileInput(const std::string& path)
     }
     m_identity = IdentityOf(info);
     m_size = info.st_size;
+    // Room for the largest window this file will be read through, made once
+    // and left untouched until read into: a save's whole file is not
+    // allocated anew (and the heap not reshuffled) once the opening is done.
+    m_window.reset(new char[std::max(WholeReadWindow(), kOpenWindowSize)]);
     SetWindowSize(kOpenWindowSize);
 }
 
@@ -104,13 +108,17 @@ mode_t FileInput::ReadWriteBits() const
 
 void FileInput::ExpectWholeRead()
 {
-    SetWindowSize(m_size <= kWholeFileLimit ? static_cast<size_t>(m_size) : kWindowSize);
+    SetWindowSize(WholeReadWindow());
+}
+
+size_t FileInput::WholeReadWindow() const
+{
+    return m_size <= kWholeFileLimit ? static_cast<size_t>(m_size) : kWindowSize;
 }
 
 void FileInput::SetWindowSize(size_t size)
 {
     m_capacity = std::max<size_t>(size, 1);
-    m_window.reset(new char[m_capacity]); // left untouched until read into
     m_windowStart = 0;
     m_windowLength = 0;
 }

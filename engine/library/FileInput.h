@@ -62,7 +62,10 @@ public:
     void unreadCh(char ch) override;
 
 private:
-    // Empties the window and gives it room for size bytes.
+    // The window of a whole read: the whole file when it is small enough.
+    size_t WholeReadWindow() const;
+    // Empties the window, which holds size bytes from now on (never more than
+    // the room made for it when the file was opened).
     void SetWindowSize(size_t size);
     // Makes the window hold the byte at offset; false at the end of the file.
     bool Load(qpdf_offset_t offset);
