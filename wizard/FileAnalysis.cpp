@@ -10,7 +10,6 @@
 #include <QRandomGenerator>
 #include <cerrno>
 #include <fcntl.h>
-#include <system_error>
 #include <unistd.h>
 
 namespace {
@@ -75,7 +74,7 @@ QString MakeWorkCopy(CPDFEngine& engine, const QString& inputPath, const QString
     engine.Decrypt();
     if (name.copy.isEmpty()) {
         if (failure)
-            *failure = folder + QStringLiteral("\r\n") + QString::fromStdString(std::generic_category().message(error));
+            *failure = folder + QStringLiteral("\r\n") + SystemReason(error);
         return {};
     }
     const bool written = engine.DecryptFile(inputPath, name.copy, password) != 0;

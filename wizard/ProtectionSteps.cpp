@@ -35,11 +35,16 @@ int EngineFailureCode(CPDFEngine& engine)
     return code != 0 ? code : -1;
 }
 
+QString SystemReason(int error)
+{
+    return QString::fromStdString(std::generic_category().message(error));
+}
+
 QString FailureReport(CPDFEngine& engine, const QString& path, int code)
 {
     QString report = path + QStringLiteral("\r\n") + theApp.GetErrorText(code);
     if (const int systemError = engine.LastSystemErrorCode())
-        report += QStringLiteral("\r\n") + QString::fromStdString(std::generic_category().message(systemError));
+        report += QStringLiteral("\r\n") + SystemReason(systemError);
     return report;
 }
 

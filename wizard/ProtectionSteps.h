@@ -29,6 +29,9 @@ QString FreeOutputPath(const QString& folder, const QString& prefix, const QStri
 // The engine's code for its last failure; -1 when it names none, never 0.
 int EngineFailureCode(CPDFEngine& engine);
 
+// The system's error number in plain words, as reports give it.
+QString SystemReason(int error);
+
 // How a failed step reads, in the message and the log alike: the path, the
 // engine's text for code and, when the system gave a reason for the engine's
 // last failure, that reason in plain words.
