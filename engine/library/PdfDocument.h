@@ -26,10 +26,10 @@ PdfDocument OpenPdfDocument(const std::string& path, const std::u16string& passw
 
 
 // Writes the document to target, which must not exist, through an
-// AtomicOutputFile of the given mode. Stream data passes through as it is: no decoding, no
-// recompression. Throws EngineError 402 (target exists), 403 (no output),
-// 409 (input data unreadable, or the input file changed while it was read),
-// 104.
+// AtomicOutputFile of the given mode. Stream data passes through as it is:
+// no decoding, no recompression. Throws EngineError 402 (target exists), 403
+// (no output), 409 (input data unreadable, or the input file changed while it
+// was read), 104.
 void WritePdfDocument(const PdfDocument& source, const std::string& target, mode_t mode,
                       const std::function<void(QPDFWriter&)>& configure);
 
