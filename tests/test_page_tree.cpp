@@ -162,7 +162,7 @@ void DirectNodesSharingKids(const QString& path, int levels)
         kids = maker.Kids({PageTreeMaker::DirectNodeOver(kids, count), PageTreeMaker::DirectNodeOver(kids, count)});
         count *= 2;
     }
-    maker.Write(path, maker.NodeOver(kids, count));
+    maker.Write(path, maker.NodeOver(kids, count), true);
 }
 
 // Two nodes share one indirect /Kids array: page 1 and the first node, so
