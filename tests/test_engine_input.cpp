@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
@@ -20,7 +19,6 @@
 #include <qpdf/QPDFWriter.hh>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -139,33 +137,13 @@ qint64 BytesRead()
 // stream, or "no child" when none could run.
 QByteArray OutputAsNobody(const std::function<void(FILE*)>& body)
 {
-    int channel[2];
-    if (pipe(channel) != 0)
-        return "no child";
-    const pid_t child = fork();
-    if (child == 0) {
-        close(channel[0]);
-        const OrdinaryUser user;
-        if (!user.Active())
-            _exit(1);
-        FILE* out = fdopen(channel[1], "w");
-        body(out);
-        std::fclose(out);
-        _exit(0);
-    }
-    close(channel[1]);
-    QByteArray output;
-    char buffer[4096];
-    for (ssize_t n; (n = read(channel[0], buffer, sizeof buffer)) != 0;)
-        if (n > 0)
-            output.append(buffer, n);
-        else if (errno != EINTR)
-            break;
-    close(channel[0]);
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return "no child";
-    return output;
+    return OutputOfChild([&body](FILE* out) {
+               const OrdinaryUser user;
+               if (!user.Active())
+                   _exit(1);
+               body(out);
+           })
+        .value_or("no child");
 }
 
 } // namespace

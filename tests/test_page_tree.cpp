@@ -1,15 +1,18 @@
-// Page trees that loop, nest deep or share a node: the engine counts and
-// protects the pages that readers reach, and refuses a tree whose pages
-// multiply beyond what it claims.
+// Page trees that loop, nest deep or share a node, through indirect or
+// direct objects: the engine counts and protects the pages that readers
+// reach, and refuses a tree whose pages multiply beyond what it claims.
 #include "CPDFEngine.h"
 #include "EngineChecks.h"
 #include "TestSupport.h"
 
 #include <QFile>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFWriter.hh>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -39,19 +42,41 @@ public:
     // A /Pages node that lists the kids, in this order, and becomes their parent.
     QPDFObjectHandle Node(const std::vector<QPDFObjectHandle>& kids, long long count)
     {
-        QPDFObjectHandle node = m_pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Pages >>"));
-        node.replaceKey("/Kids", QPDFObjectHandle::newArray(kids));
-        node.replaceKey("/Count", QPDFObjectHandle::newInteger(count));
+        QPDFObjectHandle node = NodeOver(QPDFObjectHandle::newArray(kids), count);
         for (QPDFObjectHandle kid : kids)
             kid.replaceKey("/Parent", node);
         return node;
     }
 
-    void Write(const QString& path, QPDFObjectHandle root)
+    // An indirect array of kids, for nodes to share as their /Kids.
+    QPDFObjectHandle Kids(const std::vector<QPDFObjectHandle>& kids)
+    {
+        return m_pdf.makeIndirectObject(QPDFObjectHandle::newArray(kids));
+    }
+
+    // A /Pages node with the given /Kids, which it does not make its kids' parent.
+    QPDFObjectHandle NodeOver(QPDFObjectHandle kids, long long count)
+    {
+        return m_pdf.makeIndirectObject(DirectNodeOver(kids, count));
+    }
+
+    // The same as a direct object, which lives where it is put.
+    static QPDFObjectHandle DirectNodeOver(QPDFObjectHandle kids, long long count)
+    {
+        QPDFObjectHandle node = QPDFObjectHandle::parse("<< /Type /Pages >>");
+        node.replaceKey("/Kids", kids);
+        node.replaceKey("/Count", QPDFObjectHandle::newInteger(count));
+        return node;
+    }
+
+    // Object streams keep a file of many repeated references small.
+    void Write(const QString& path, QPDFObjectHandle root, bool objectStreams = false)
     {
         m_pdf.getRoot().replaceKey("/Pages", root);
         QPDFWriter writer(m_pdf, QFile::encodeName(path).constData());
         writer.setStaticID(true);
+        if (objectStreams)
+            writer.setObjectStreamMode(qpdf_o_generate);
         writer.write();
     }
 
@@ -104,6 +129,53 @@ void Doubling(const QString& path, int levels)
     maker.Write(path, node);
 }
 
+// The root lists its page and then itself, that many times.
+void RootListedAfterItsPage(const QString& path, int repeats)
+{
+    PageTreeMaker maker;
+    QPDFObjectHandle root = maker.Node({maker.Page()}, 1);
+    QPDFObjectHandle kids = root.getKey("/Kids");
+    for (int repeat = 0; repeat < repeats; ++repeat)
+        kids.appendItem(root);
+    maker.Write(path, root, true);
+}
+
+// The root's /Kids is an indirect array that holds a direct /Pages node over
+// that same array, and then page 1.
+void LoopThroughDirectNode(const QString& path)
+{
+    PageTreeMaker maker;
+    QPDFObjectHandle kids = maker.Kids({});
+    kids.appendItem(PageTreeMaker::DirectNodeOver(kids, 1));
+    kids.appendItem(maker.Page());
+    maker.Write(path, maker.NodeOver(kids, 1));
+}
+
+// Each level is an indirect /Kids array that holds two direct /Pages nodes
+// over the level below; the lowest holds page 1: 2^levels paths lead to it.
+void DirectNodesSharingKids(const QString& path, int levels)
+{
+    PageTreeMaker maker;
+    QPDFObjectHandle kids = maker.Kids({maker.Page()});
+    long long count = 1;
+    for (int level = 1; level <= levels; ++level) {
+        kids = maker.Kids({PageTreeMaker::DirectNodeOver(kids, count), PageTreeMaker::DirectNodeOver(kids, count)});
+        count *= 2;
+    }
+    maker.Write(path, maker.NodeOver(kids, count), true);
+}
+
+// Two nodes share one indirect /Kids array: page 1 and the first node, so
+// the tree loops through either. Page 2 stands between them.
+void SharedKidsListingANode(const QString& path)
+{
+    PageTreeMaker maker;
+    QPDFObjectHandle kids = maker.Kids({maker.Page()});
+    QPDFObjectHandle first = maker.NodeOver(kids, 1);
+    kids.appendItem(first);
+    maker.Write(path, maker.Node({first, maker.Page(), maker.NodeOver(kids, 1)}, 3));
+}
+
 QStringList PageNames(std::initializer_list<int> numbers)
 {
     QStringList names;
@@ -112,16 +184,88 @@ QStringList PageNames(std::initializer_list<int> numbers)
     return names;
 }
 
+// The text of every page that mutool reaches, in page order, each trimmed.
+// mutool follows a /Pages node that is a direct object; poppler skips it.
+QStringList MutoolPageTexts(const QString& path, const QString& userPassword = QString())
+{
+    const QString text = SandboxPath(QStringLiteral("mutool.txt"));
+    QFile::remove(text);
+    QStringList args{QStringLiteral("draw"), QStringLiteral("-q"), QStringLiteral("-F"), QStringLiteral("txt"),
+                     QStringLiteral("-o"), text};
+    if (!userPassword.isEmpty())
+        args << QStringLiteral("-p") << userPassword;
+    args << path;
+    if (const int exitCode = RunTool(QStringLiteral("mutool"), args); exitCode != 0)
+        return {QStringLiteral("mutool failed with %1").arg(exitCode)};
+    // Every page ends with a form feed.
+    QStringList pages = QString::fromUtf8(ReadAll(text)).split(QLatin1Char('\f'));
+    pages.removeLast();
+    for (QString& page : pages)
+        page = page.trimmed();
+    return pages;
+}
+
+// What the engine made of a file: the page count of the analysis (empty when
+// it failed), the analysis's error code, and that of the protection, which a
+// second engine does as the single-file worker does it.
+struct Outcome
+{
+    int analysisError = 0;
+    int protectError = 0;
+    QString pages;
+};
+
+// A walk that never ends would take the machine's memory: the engine runs in
+// a child process that may map this much more than it holds once the library
+// is loaded, and that ends with this test program.
+constexpr rlim_t kRoom = rlim_t{512} << 20;
+
+void LimitAddressSpace()
+{
+    rlim_t pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    rlimit limit{};
+    getrlimit(RLIMIT_AS, &limit);
+    limit.rlim_cur = std::min(limit.rlim_max, pages * sysconf(_SC_PAGESIZE) + kRoom);
+    setrlimit(RLIMIT_AS, &limit);
+}
+
+Outcome AnalyseAndProtect(const ProtectRequest& request)
+{
+    const std::optional<QByteArray> report = OutputOfChild([&request](FILE* out) {
+        Outcome outcome;
+        {
+            CPDFEngine analyser;
+            LimitAddressSpace();
+            const int analysis = analyser.AnalyseFile(request.input, QString());
+            if (analysis > 0)
+                outcome.pages = analyser.GetAnalysisInfo(analysis, 9);
+            else
+                outcome.analysisError = analyser.LastErrorCode();
+        }
+        CPDFEngine protector;
+        outcome.protectError = Protect(protector, request);
+        std::fprintf(out, "%d %d %s", outcome.analysisError, outcome.protectError, qPrintable(outcome.pages));
+    });
+    if (!report)
+        return {-1, -1, QStringLiteral("the engine's process failed")};
+    const QStringList fields = QString::fromUtf8(*report).split(QLatin1Char(' '));
+    return {fields.value(0).toInt(), fields.value(1).toInt(), fields.value(2)};
+}
+
 } // namespace
 
 TEST(PageTree, EveryPageThatReadersReachIsCountedAndProtected)
 {
+    using Reader = QStringList (*)(const QString&, const QString&);
     const struct
     {
         const char* name;
         std::function<void(const QString&)> make;
         QStringList pages;
         bool qpdfCanCheck;
+        Reader read = PageTexts;
+        bool readersFinishInput = true;
     } cases[] = {
         // qpdf --check takes a node listed twice for a loop, though it protects the file.
         {"node listed twice", [](const QString& path) { NodeListedTwice(path); }, PageNames({1, 2, 3, 1, 2}), false},
@@ -129,6 +273,15 @@ TEST(PageTree, EveryPageThatReadersReachIsCountedAndProtected)
         {"1500 levels", [](const QString& path) { Nested(path, 1500); }, PageNames({1}), true},
         // qpdf --check walks the tree recursively and cannot go this deep itself.
         {"100000 levels", [](const QString& path) { Nested(path, 100000); }, PageNames({1}), false},
+        {"root listed 200000 times after its page", [](const QString& path) { RootListedAfterItsPage(path, 200000); },
+         PageNames({1}), true},
+        // In the input poppler skips the direct node, and mutool runs out of memory.
+        {"loop through a direct node", LoopThroughDirectNode, PageNames({1}), true, PageTexts, false},
+        // The cut in the shared array holds for both nodes, as readers take it.
+        {"shared /Kids listing a node over it", SharedKidsListingANode, PageNames({1, 2, 1}), false},
+        // poppler skips direct nodes and their pages.
+        {"two direct nodes over one /Kids, two levels", [](const QString& path) { DirectNodesSharingKids(path, 2); },
+         PageNames({1, 1, 1, 1}), false, MutoolPageTexts},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -138,20 +291,20 @@ TEST(PageTree, EveryPageThatReadersReachIsCountedAndProtected)
         for (const QString& path : {input, byQpdf, output})
             QFile::remove(path);
         c.make(input);
-        ASSERT_EQ(PageTexts(input), c.pages);
+        if (c.readersFinishInput)
+            ASSERT_EQ(c.read(input, QString()), c.pages);
         // The qpdf command protects it, so we do too.
         ASSERT_EQ(RunTool(QStringLiteral("qpdf"), {QStringLiteral("--encrypt"), QStringLiteral("u"), QStringLiteral("o"),
                                                    QStringLiteral("256"), QStringLiteral("--"), input, byQpdf}),
                   0);
 
-        CPDFEngine engine;
-        const int analysis = engine.AnalyseFile(input, QString());
-        ASSERT_GT(analysis, 0) << engine.LastErrorCode();
-        EXPECT_EQ(engine.GetAnalysisInfo(analysis, 9), PdfInfoField(PdfInfo(input), QStringLiteral("Pages")));
         ProtectRequest request{input, output};
         request.info[2] = QStringLiteral("Tree");
-        ASSERT_EQ(Protect(engine, request), 0);
-        EXPECT_EQ(PageTexts(output, request.user), c.pages);
+        const Outcome outcome = AnalyseAndProtect(request);
+        EXPECT_EQ(outcome.analysisError, 0) << outcome.pages.toStdString();
+        EXPECT_EQ(outcome.pages, QString::number(c.pages.size()));
+        ASSERT_EQ(outcome.protectError, 0);
+        EXPECT_EQ(c.read(output, request.user), c.pages);
         const QString info = PdfInfo(output, request.user);
         EXPECT_EQ(PdfInfoField(info, QStringLiteral("Pages")), QString::number(c.pages.size())) << info.toStdString();
         EXPECT_EQ(PdfInfoField(info, QStringLiteral("Title")), QStringLiteral("Tree"));
@@ -164,8 +317,9 @@ TEST(PageTree, EveryPageThatReadersReachIsCountedAndProtected)
 }
 
 // A shared node can multiply pages past any reader's reach: one node listed
-// twice at each of 60 levels is 2^60 pages. Such a tree is refused at once,
-// at analysis and at save, and so is one with more pages than its root claims.
+// twice at each of 60 levels is 2^60 pages, and so are two direct nodes over
+// the /Kids of the level below. Such a tree is refused at once, at analysis
+// and at save, and so is one with more pages than its root claims.
 TEST(PageTree, TreeWithMorePagesThanItCanHoldIsRefusedAsDamaged)
 {
     const struct
@@ -175,6 +329,7 @@ TEST(PageTree, TreeWithMorePagesThanItCanHoldIsRefusedAsDamaged)
     } cases[] = {
         {"60 levels of a node listed twice", [](const QString& path) { Doubling(path, 60); }},
         {"node listed twice, root counts 3 pages", [](const QString& path) { NodeListedTwice(path, 3); }},
+        {"39 levels of two direct nodes over one /Kids", [](const QString& path) { DirectNodesSharingKids(path, 39); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -184,10 +339,9 @@ TEST(PageTree, TreeWithMorePagesThanItCanHoldIsRefusedAsDamaged)
             QFile::remove(path);
         c.make(input);
 
-        CPDFEngine engine;
-        EXPECT_EQ(engine.AnalyseFile(input, QString()), 0);
-        EXPECT_EQ(engine.LastErrorCode(), 409);
-        EXPECT_EQ(Protect(engine, ProtectRequest{input, output}), 409);
+        const Outcome outcome = AnalyseAndProtect(ProtectRequest{input, output});
+        EXPECT_EQ(outcome.analysisError, 409) << outcome.pages.toStdString();
+        EXPECT_EQ(outcome.protectError, 409);
         EXPECT_FALSE(QFile::exists(output));
     }
 }

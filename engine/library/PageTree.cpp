@@ -23,21 +23,45 @@ bool IsNode(QPDFObjectHandle& object)
     return object.isDictionary() && object.hasKey(kKids) && object.getKey(kKids).isArray();
 }
 
-// One node on the path from the root: how far through its kids the walk
-// is, and the pages counted under it so far. The walks remember indirect
-// nodes only: a direct node is part of its parent's /Kids and cannot be met
-// twice.
+// One node on the path from the root: how far through its kids the walk is,
+// the pages counted under it so far, and the kids cut from it.
+//
+// Nodes with the same /Kids array have the same pages, so the walks remember
+// arrays, each by the indirect object that holds it: the array itself, or
+// the node whose direct /Kids it is. Every loop and every sharing passes
+// through such an object. A direct node's direct /Kids needs no name: the
+// node hangs at one place, in an array that the walk enters once.
 struct Step
 {
-    QPDFObjectHandle node;
     QPDFObjectHandle kids;
+    QPDFObjGen holder;
     int next = 0;
     long long pages = 0;
+    std::vector<int> cut;
 };
 
 Step StepInto(QPDFObjectHandle node)
 {
-    return {node, node.getKey(kKids)};
+    Step step;
+    step.kids = node.getKey(kKids);
+    step.holder = step.kids.isIndirect() ? step.kids.getObjGen() : node.getObjGen();
+    return step;
+}
+
+// Builds the array anew once, however many entries go: erasing them one by
+// one moves the rest each time.
+void RemoveCutKids(Step& step)
+{
+    std::vector<QPDFObjectHandle> kept;
+    kept.reserve(step.kids.getArrayNItems() - step.cut.size());
+    auto cut = step.cut.begin();
+    for (int at = 0; at < step.kids.getArrayNItems(); ++at) {
+        if (cut != step.cut.end() && *cut == at)
+            ++cut;
+        else
+            kept.push_back(step.kids.getArrayItem(at));
+    }
+    step.kids.setArrayFromVector(kept);
 }
 
 } // namespace
@@ -48,34 +72,33 @@ void CutPageTreeLoops(QPDF& pdf)
     if (!IsNode(root))
         return;
     std::set<QPDFObjGen> onPath;
-    std::set<QPDFObjGen> walked;
+    std::set<QPDFObjGen> entered;
     std::vector<Step> path{StepInto(root)};
-    if (root.isIndirect())
-        onPath.insert(root.getObjGen());
+    if (path.back().holder.isIndirect()) {
+        onPath.insert(path.back().holder);
+        entered.insert(path.back().holder);
+    }
     while (!path.empty()) {
         Step& step = path.back();
         if (step.next >= step.kids.getArrayNItems()) {
-            if (step.node.isIndirect()) {
-                onPath.erase(step.node.getObjGen());
-                walked.insert(step.node.getObjGen());
-            }
+            if (!step.cut.empty())
+                RemoveCutKids(step);
+            onPath.erase(step.holder);
             path.pop_back();
             continue;
         }
-        QPDFObjectHandle kid = step.kids.getArrayItem(step.next);
-        if (!IsNode(kid)) {
-            ++step.next;
-        } else if (!kid.isIndirect()) {
-            ++step.next;
-            path.push_back(StepInto(kid));
-        } else if (onPath.count(kid.getObjGen())) {
-            step.kids.eraseItem(step.next);
-        } else {
-            ++step.next;
-            if (!walked.count(kid.getObjGen())) {
-                onPath.insert(kid.getObjGen());
-                path.push_back(StepInto(kid));
-            }
+        const int at = step.next++;
+        QPDFObjectHandle kid = step.kids.getArrayItem(at);
+        if (!IsNode(kid))
+            continue;
+        Step inner = StepInto(kid);
+        if (!inner.holder.isIndirect()) {
+            path.push_back(std::move(inner));
+        } else if (onPath.count(inner.holder)) {
+            step.cut.push_back(at);
+        } else if (entered.insert(inner.holder).second) {
+            onPath.insert(inner.holder);
+            path.push_back(std::move(inner));
         }
     }
 }
@@ -96,8 +119,8 @@ int CountPages(QPDF& pdf)
     std::map<QPDFObjGen, long long> counted;
     std::set<QPDFObjGen> onPath;
     std::vector<Step> path{StepInto(root)};
-    if (root.isIndirect())
-        onPath.insert(root.getObjGen());
+    if (path.back().holder.isIndirect())
+        onPath.insert(path.back().holder);
     while (true) {
         Step& step = path.back();
         if (step.next < step.kids.getArrayNItems()) {
@@ -108,25 +131,27 @@ int CountPages(QPDF& pdf)
                 add(step.pages, 1);
                 continue;
             }
-            if (kid.isIndirect()) {
-                if (const auto found = counted.find(kid.getObjGen()); found != counted.end()) {
+            Step inner = StepInto(kid);
+            if (inner.holder.isIndirect()) {
+                if (const auto found = counted.find(inner.holder); found != counted.end()) {
                     add(step.pages, found->second);
                     continue;
                 }
-                if (!onPath.insert(kid.getObjGen()).second)
+                if (!onPath.insert(inner.holder).second)
                     throw EngineError{ErrorCode::kDamaged};
             }
-            path.push_back(StepInto(kid));
+            path.push_back(std::move(inner));
             continue;
         }
-        const Step done = path.back();
+        const long long pages = step.pages;
+        const QPDFObjGen holder = step.holder;
         path.pop_back();
-        if (done.node.isIndirect()) {
-            counted[done.node.getObjGen()] = done.pages;
-            onPath.erase(done.node.getObjGen());
+        if (holder.isIndirect()) {
+            counted[holder] = pages;
+            onPath.erase(holder);
         }
         if (path.empty())
-            return static_cast<int>(done.pages);
-        add(path.back().pages, done.pages);
+            return static_cast<int>(pages);
+        add(path.back().pages, pages);
     }
 }

@@ -5,8 +5,10 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <cstdio>
 #include <functional>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <sys/types.h>
 
@@ -18,6 +20,10 @@ QString SandboxPath(const QString& relative = QString());
 
 // Runs a tool we did not write; gives its exit code and puts stdout+stderr in output.
 int RunTool(const QString& program, const QStringList& arguments, QString* output = nullptr);
+
+// Runs body in a child process that ends with this test program; gives what
+// body wrote to its stream, or nothing when the child did not end with 0.
+std::optional<QByteArray> OutputOfChild(const std::function<void(FILE*)>& body);
 
 // A small valid PDF made with libqpdf: the given number of pages, each with a
 // line of text, and the given document information (keys like "/Title").
