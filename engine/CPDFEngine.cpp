@@ -129,6 +129,7 @@ struct CPDFEngine::Entries
     // Our own additions: null when the library does not have them.
     decltype(&DPLLastSystemErrorCode) LastSystemErrorCode = nullptr;
     decltype(&DPLPasswordFitsStrength) PasswordFitsStrength = nullptr;
+    decltype(&DPLPasswordsCoincide) PasswordsCoincide = nullptr;
 
     // Null when the library lacks an entry every engine has; failure then names it.
     static std::unique_ptr<const Entries> Resolve(void* library, QString& failure)
@@ -159,6 +160,7 @@ struct CPDFEngine::Entries
         resolve(e.SaveToFile, "DPLSaveToFile");
         resolve(e.LastSystemErrorCode, "DPLLastSystemErrorCode", false);
         resolve(e.PasswordFitsStrength, "DPLPasswordFitsStrength", false);
+        resolve(e.PasswordsCoincide, "DPLPasswordsCoincide", false);
         if (!missing)
             return entries;
         failure = QStringLiteral("The PDF engine could not be loaded: %1 lacks the entry %2")
@@ -286,4 +288,11 @@ int CPDFEngine::PasswordFitsStrength(const QString& password, int strength)
     if (!m_entries->PasswordFitsStrength)
         return 1;
     return m_entries->PasswordFitsStrength(m_instance, Utf16(password), strength);
+}
+
+int CPDFEngine::PasswordsCoincide(const QString& owner, const QString& user, int strength)
+{
+    if (!IsLoaded() || !m_entries->PasswordsCoincide)
+        return 0;
+    return m_entries->PasswordsCoincide(m_instance, Utf16(owner), Utf16(user), strength);
 }

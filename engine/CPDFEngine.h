@@ -42,6 +42,10 @@ public:
     // Nonzero when Encrypt can use the password at this strength. A library
     // without this check of ours gives 1: its Encrypt alone decides.
     int PasswordFitsStrength(const QString& password, int strength);
+    // Nonzero when Encrypt refuses the two passwords because the strength
+    // prepares them into one. A library without this check of ours gives 0:
+    // its Encrypt alone decides.
+    int PasswordsCoincide(const QString& owner, const QString& user, int strength);
 
     // What the last load that failed could not find: the library, with the
     // system's reason, or the entry the library lacks.

@@ -141,29 +141,23 @@ TEST_P(EngineStrength, DecryptsAForeignFileToACopyThatNeedsNoPassword)
     EXPECT_EQ(PdfInfoField(info, QStringLiteral("Pages")), QStringLiteral("3"));
 }
 
-// An owner password that is empty, or that SASLprep maps to nothing, must not
-// open the file without the user password.
+// An empty owner password must not open the file without the user password.
+// (One that SASLprep maps to nothing is refused instead.)
 TEST_P(EngineStrength, EmptyOwnerPasswordLeavesTheUserPasswordInForce)
 {
     const StrengthCase c = GetParam();
     const QString input = SandboxPath(QStringLiteral("in.pdf"));
+    const QString output = SandboxPath(QStringLiteral("out.pdf"));
     MakePdf(input, 1);
-    QStringList owners{QString()};
-    if (c.revision >= 5)
-        owners << QStringLiteral("\u00AD");
-    for (const QString& owner : owners) {
-        const QString output = SandboxPath(QStringLiteral("out.pdf"));
-        QFile::remove(output); // the engine never writes over a file
-        CPDFEngine engine;
-        ProtectRequest request{input, output};
-        request.strength = c.strength;
-        request.owner = owner;
-        ASSERT_EQ(Protect(engine, request), 0);
-        EXPECT_NE(RunTool(QStringLiteral("pdfinfo"), {output}), 0);
-        EXPECT_NE(RunTool(QStringLiteral("mutool"), {QStringLiteral("info"), output}), 0);
-        EXPECT_EQ(RunTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), QStringLiteral("--password="), output}), 2);
-        EXPECT_EQ(ReportedRevision(ShowEncryption(output, request.user)), c.revision);
-    }
+    CPDFEngine engine;
+    ProtectRequest request{input, output};
+    request.strength = c.strength;
+    request.owner = QString();
+    ASSERT_EQ(Protect(engine, request), 0);
+    EXPECT_NE(RunTool(QStringLiteral("pdfinfo"), {output}), 0);
+    EXPECT_NE(RunTool(QStringLiteral("mutool"), {QStringLiteral("info"), output}), 0);
+    EXPECT_EQ(RunTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), QStringLiteral("--password="), output}), 2);
+    EXPECT_EQ(ReportedRevision(ShowEncryption(output, request.user)), c.revision);
 }
 
 // Producers and repaired files can leave text in the trailer, whose strings
@@ -369,6 +363,94 @@ TEST(EngineProtect, PasswordThatTheStrengthCannotCarryFailsTheEncryption)
     // A control character is prohibited by SASLprep.
     EXPECT_EQ(engine.Encrypt(QStringLiteral("owner"), QStringLiteral("a\u0007b"), 4, engine.EncodePermissions(0, 0, 0, 0, 0, 0, 0, 0)), 0);
     EXPECT_EQ(engine.LastErrorCode(), 104);
+}
+
+namespace {
+
+// What qpdf says of a protected file: the owner password opens it as owner;
+// the user password as user and not as owner; without a user password the
+// empty one opens it as user alone, and with one it does not open it at all.
+// Passwords go to qpdf as a reader types them (composed).
+void ExpectEachPasswordKeepsItsRights(const QString& path, const QString& owner, const QString& user)
+{
+    const QString asOwner = ShowEncryption(path, owner.normalized(QString::NormalizationForm_KC));
+    EXPECT_TRUE(asOwner.contains(QStringLiteral("Supplied password is owner password"))) << asOwner.toStdString();
+    const QString asUser = ShowEncryption(path, user.normalized(QString::NormalizationForm_KC));
+    EXPECT_TRUE(asUser.contains(QStringLiteral("Supplied password is user password"))) << asUser.toStdString();
+    EXPECT_FALSE(asUser.contains(QStringLiteral("Supplied password is owner password"))) << asUser.toStdString();
+    if (!user.isEmpty()) {
+        const QString asNobody = ShowEncryption(path, QString());
+        EXPECT_TRUE(asNobody.contains(QStringLiteral("Incorrect password supplied"))) << asNobody.toStdString();
+    }
+}
+
+// The engine's code for protecting input with the two passwords. What it
+// writes is judged by qpdf; a refusal writes nothing.
+int ProtectAndJudge(const QString& input, const QString& owner, const QString& user, int strength)
+{
+    const QString output = SandboxPath(QStringLiteral("out.pdf"));
+    QFile::remove(output); // the engine never writes over a file
+    CPDFEngine engine;
+    const int code = Protect(engine, ProtectRequest{input, output, owner, user, strength});
+    if (code == 0)
+        ExpectEachPasswordKeepsItsRights(output, owner, user);
+    else
+        EXPECT_FALSE(QFile::exists(output));
+    return code;
+}
+
+std::string Described(const QString& password)
+{
+    if (password.size() <= 16)
+        return password.toStdString();
+    return QStringLiteral("%1 characters ending %2").arg(password.size()).arg(password.right(8)).toStdString();
+}
+
+} // namespace
+
+// Two passwords that one strength prepares into one password would give a
+// file whose open password has the owner's rights: the encryption refuses
+// them with 101, the code of passwords the strength cannot carry. Pairs that
+// differ within what the strength keeps protect as always.
+TEST(EngineProtect, PasswordsThatTheStrengthMakesOneAreRefused)
+{
+    const QString input = SandboxPath(QStringLiteral("in.pdf"));
+    MakePdf(input);
+    for (const PasswordPair& pair : PreparedPasswordPairs()) {
+        SCOPED_TRACE(testing::Message() << Described(pair.owner) << " / " << Described(pair.user) << " at strength "
+                                        << pair.strength);
+        EXPECT_EQ(ProtectAndJudge(input, pair.owner, pair.user, pair.strength), pair.onePassword ? 101 : 0);
+        CPDFEngine engine;
+        EXPECT_EQ(engine.PasswordsCoincide(pair.owner, pair.user, pair.strength), pair.onePassword ? 1 : 0);
+    }
+}
+
+// SASLprep maps some characters to nothing: a password made of them alone
+// would be the empty password, which opens the file without one, or which as
+// owner password leaves the owner's rights to the user password.
+TEST(EngineProtect, APasswordThatThe256BitStrengthsPrepareToNothingIsRefused)
+{
+    const QString input = SandboxPath(QStringLiteral("in.pdf"));
+    MakePdf(input);
+    const QString softHyphen = QStringLiteral("\u00AD");
+    const QString invisible = QStringLiteral("\u00AD\u200D\uFEFF");
+    struct Case
+    {
+        QString owner;
+        QString user;
+    };
+    const Case cases[] = {
+        {softHyphen, QString()},
+        {softHyphen, QStringLiteral("user-secret")},
+        {QStringLiteral("owner-secret"), softHyphen},
+        {QStringLiteral("owner-secret"), invisible},
+    };
+    for (int strength : {3, 4}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.owner.size() << " / " << c.user.size() << " at strength " << strength);
+            EXPECT_EQ(ProtectAndJudge(input, c.owner, c.user, strength), 101);
+        }
+    }
 }
 
 TEST(EngineProtect, VersionIsRaisedForTheStrengthButNeverBelowTheRequestedOne)

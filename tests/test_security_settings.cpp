@@ -5,6 +5,7 @@
 #include "CPDFMultipleFileDesPathDlg.h"
 #include "CPelbrookProjApp.h"
 #include "CSecuritySettingsDlg.h"
+#include "EngineChecks.h"
 #include "ScriptedDesktop.h"
 #include "TestSupport.h"
 
@@ -44,6 +45,8 @@ QList<T*> Pages()
 }
 
 const QString kLogHead = QStringLiteral("\r\nPDF security settings for output PDF file: \r\n");
+const QString kSamePasswords =
+    QStringLiteral("Owner Password and User Password cannot be same,\nplease enter another password.");
 
 class SecuritySettings : public ::testing::Test
 {
@@ -369,6 +372,13 @@ TEST_F(SecuritySettings, APasswordTheLevelCannotStoreIsRefusedAtOnce)
         {emoji, {}, 4, "Owner password"},
         {QStringLiteral("owner"), QStringLiteral("שלום1"), 3, "User password"},
         {QStringLiteral("owner"), QStringLiteral("שלום"), 3, nullptr},
+        // Cut to the 32 bytes the level keeps they would be one password, but
+        // the level cannot store them in the first place: that is what it says.
+        {QString(32, u'c') + QStringLiteral("日本"), QString(32, u'c') + QStringLiteral("日本x"), 0,
+         "Owner and User passwords"},
+        // SASLprep maps a soft hyphen to nothing, which leaves no password.
+        {QStringLiteral("\u00AD"), {}, 4, "Owner password"},
+        {QStringLiteral("owner"), QStringLiteral("\u00AD"), 3, "User password"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.owner.toStdString() << " / " << c.user.toStdString() << " at "
@@ -425,4 +435,42 @@ TEST_F(SecuritySettings, PasswordsAreStoredComposed)
     Find<QPushButton>(&page, QStringLiteral("m_btnNext"))->click();
     EXPECT_EQ(TestDesktop().Messages(),
               QStringList{QStringLiteral("Owner Password and User Password cannot be same,\nplease enter another password.")});
+}
+
+// Two passwords that differ as typed can be one password once the chosen
+// level has prepared them, which would give the open password the owner's
+// rights: the page refuses them as it refuses equal ones, and lets pairs
+// that differ within what the level keeps go on.
+TEST_F(SecuritySettings, PasswordsThatTheLevelMakesOneAreRefusedAsTheSame)
+{
+    const QString applied = kLogHead + QStringLiteral("Owner Password Applied\r\nUser Password Applied\r\n");
+    for (const PasswordPair& pair : PreparedPasswordPairs()) {
+        SCOPED_TRACE(testing::Message() << pair.owner.right(8).toStdString() << " / "
+                                        << pair.user.right(8).toStdString() << " at " << pair.strength);
+        theApp.m_nEncryptionLevel = -1;
+        TestDesktop().calls.clear();
+        SetPasswords(pair.owner, true, pair.user);
+        KeyToLevel(pair.strength);
+        const QString before = LogText();
+        Find<QPushButton>(&page, QStringLiteral("m_btnNext"))->click();
+        const QString added = LogText().mid(before.size());
+        if (!pair.onePassword) {
+            EXPECT_TRUE(TestDesktop().calls.empty()) << TestDesktop().Messages().join(u'|').toStdString();
+            EXPECT_TRUE(added.startsWith(applied + QStringLiteral("\r\nEncryption Level: "))) << added.toStdString();
+            EXPECT_EQ(theApp.m_nEncryptionLevel, pair.strength);
+            ASSERT_NE(OutputPage(), nullptr);
+            OutputPage()->OnBnClickedBack();
+            continue;
+        }
+        ASSERT_EQ(TestDesktop().calls.size(), 1u);
+        EXPECT_EQ(TestDesktop().calls[0].text, kSamePasswords);
+        EXPECT_EQ(TestDesktop().calls[0].caption, QStringLiteral("Varnelo Pelbrook"));
+        EXPECT_EQ(TestDesktop().calls[0].style, MB_ICONINFORMATION);
+        EXPECT_EQ(added, applied + kSamePasswords + QStringLiteral("\r\n"));
+        EXPECT_EQ(theApp.m_strOwnerPassword, pair.owner);
+        EXPECT_EQ(theApp.m_strUserPassword, pair.user);
+        EXPECT_EQ(theApp.m_nEncryptionLevel, -1) << "a refused press stores no level";
+        EXPECT_EQ(OutputPage(), nullptr);
+        EXPECT_TRUE(page.isVisible());
+    }
 }

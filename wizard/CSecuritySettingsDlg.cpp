@@ -27,17 +27,26 @@ bool IsChecked(const QCheckBox* box)
 
 constexpr int kFirst256BitLevel = 3;
 
+const QString kSamePasswords =
+    QStringLiteral("Owner Password and User Password cannot be same,\nplease enter another password.");
+
+// Only A to Z fold: the comparison ignores the case of ASCII letters alone.
+QString FoldAscii(QString text)
+{
+    for (QChar& c : text) {
+        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            c = QChar(c.unicode() + ('a' - 'A'));
+    }
+    return text;
+}
+
 // Empty when the level can hold both passwords (an empty user password means
 // none). The engine's own encoder answers (the 40- and 128-bit levels store a
 // password in PDFDocEncoding, the 256-bit levels as SASLprep'd UTF-8), so the
-// page lets through exactly the passwords the engine encrypts with. Without
-// the engine nothing can be checked, and the page says why; an engine that
-// lacks this check of ours leaves the question to its encryption.
-QString LevelRefusal(const QString& owner, const QString& user, int level)
+// page lets through exactly the passwords the engine encrypts with. An engine
+// that lacks this check of ours leaves the question to its encryption.
+QString LevelRefusal(CPDFEngine& engine, const QString& owner, const QString& user, int level)
 {
-    CPDFEngine engine;
-    if (!engine.IsLoaded())
-        return theApp.GetErrorText(engine.LastErrorCode());
     const bool ownerFits = engine.PasswordFitsStrength(owner, level);
     const bool userFits = user.isEmpty() || engine.PasswordFitsStrength(user, level);
     if (ownerFits && userFits)
@@ -51,6 +60,23 @@ QString LevelRefusal(const QString& owner, const QString& user, int level)
         : QStringLiteral("this level stores only Western European letters, digits and symbols.\nPlease use other "
                          "characters or choose a 256-Bit AES encryption level.");
     return QStringLiteral("%1 cannot be used with %2: %3").arg(which, CSecuritySettingsDlg::kLevelTexts[level], why);
+}
+
+// Empty when the level can protect with these passwords. Two that differ as
+// typed are the same once the level has prepared them into one password (cut
+// to the bytes it keeps, or SASLprep'd): whoever had the open password would
+// have the owner's rights. Only the engine knows that form, and without the
+// engine nothing can be checked, so the page says why.
+QString PasswordRefusal(const QString& owner, const QString& user, int level)
+{
+    if (!user.isEmpty() && FoldAscii(owner) == FoldAscii(user))
+        return kSamePasswords;
+    CPDFEngine engine;
+    if (!engine.IsLoaded())
+        return theApp.GetErrorText(engine.LastErrorCode());
+    if (!user.isEmpty() && engine.PasswordsCoincide(owner, user, level))
+        return kSamePasswords;
+    return LevelRefusal(engine, owner, user, level);
 }
 
 } // namespace
@@ -224,23 +250,8 @@ void CSecuritySettingsDlg::OnBnClickedNext()
         theApp.m_strUserPassword.clear();
     }
 
-    // Only A to Z fold: the comparison ignores the case of ASCII letters alone.
-    auto foldAscii = [](QString text) {
-        for (QChar& c : text) {
-            if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
-                c = QChar(c.unicode() + ('a' - 'A'));
-        }
-        return text;
-    };
-    if (requireUser && foldAscii(owner) == foldAscii(theApp.m_strUserPassword)) {
-        const QString text = QStringLiteral("Owner Password and User Password cannot be same,\nplease enter another password.");
-        theApp.Log(text);
-        Message(text, MB_ICONINFORMATION, kProductName);
-        return;
-    }
-
     const int level = m_comboEncryptionLevel->currentIndex();
-    if (const QString refusal = LevelRefusal(owner, theApp.m_strUserPassword, level); !refusal.isEmpty()) {
+    if (const QString refusal = PasswordRefusal(owner, theApp.m_strUserPassword, level); !refusal.isEmpty()) {
         theApp.Log(refusal);
         Message(refusal, MB_ICONINFORMATION, kProductName);
         return;

@@ -32,13 +32,42 @@ std::string PasswordBytes(const std::u16string& password, int strength)
 {
     const std::string utf8 = Utf16ToUtf8(password);
     if (strength >= kStrengthAes256R5) {
-        if (auto prepared = ModernPasswordBytes(utf8))
-            return prepared->substr(0, kModernPasswordBytes);
-        throw EngineError{ErrorCode::kEncryptFailed};
+        const std::optional<std::string> prepared = ModernPasswordBytes(utf8);
+        if (!prepared)
+            throw EngineError{ErrorCode::kEncryptFailed};
+        // SASLprep maps some characters (a soft hyphen, a zero-width joiner) to
+        // nothing; a password of them alone would be no password at all.
+        if (prepared->empty() && !password.empty())
+            throw EngineError{ErrorCode::kInvalidStrength};
+        return prepared->substr(0, kModernPasswordBytes);
     }
     if (auto encoded = LegacyPasswordBytes(utf8))
         return *encoded;
     throw EngineError{ErrorCode::kInvalidStrength};
+}
+
+// Revisions 2 to 4 compute with exactly 32 bytes: the password cut there, or
+// filled up from this padding.
+constexpr unsigned char kLegacyPadding[32] = {
+    0x28, 0xBF, 0x4E, 0x5E, 0x4E, 0x75, 0x8A, 0x41, 0x64, 0x00, 0x4E, 0x56, 0xFF, 0xFA, 0x01, 0x08,
+    0x2E, 0x2E, 0x00, 0xB6, 0xD0, 0x68, 0x3E, 0x80, 0x2F, 0x0C, 0xA9, 0xFE, 0x64, 0x53, 0x69, 0x7A,
+};
+
+// The password as the strength's handler computes with it; two passwords
+// with one such form are one password to every reader.
+std::string KeptPassword(const std::string& bytes, int strength)
+{
+    if (strength >= kStrengthAes256R5)
+        return bytes;
+    std::string padded = bytes.substr(0, sizeof kLegacyPadding);
+    padded.append(reinterpret_cast<const char*>(kLegacyPadding), sizeof kLegacyPadding - padded.size());
+    return padded;
+}
+
+void RequireStrength(int strength)
+{
+    if (strength < kStrengthRc4_40 || strength > kStrengthAes256R6)
+        throw EngineError{ErrorCode::kInvalidStrength};
 }
 
 // Bit 12 alone means nothing to a reader: high-resolution printing without
@@ -66,13 +95,25 @@ int EncodePermissionValue(const Permissions& granted)
     return static_cast<int>(value);
 }
 
+bool PasswordsCoincide(const std::u16string& owner, const std::u16string& user, int strength)
+{
+    RequireStrength(strength);
+    if (owner.empty() || user.empty())
+        return false;
+    return KeptPassword(PasswordBytes(owner, strength), strength)
+        == KeptPassword(PasswordBytes(user, strength), strength);
+}
+
 EncryptionSettings MakeEncryptionSettings(const std::u16string& owner, const std::u16string& user, int strength,
                                           int permissions)
 {
-    if (strength < kStrengthRc4_40 || strength > kStrengthAes256R6)
-        throw EngineError{ErrorCode::kInvalidStrength};
+    RequireStrength(strength);
     if ((static_cast<unsigned>(permissions) & kReservedMask) != kReservedOnes)
         throw EngineError{ErrorCode::kInvalidPermissions};
+    // The strength cannot keep these two apart: whoever had the open password
+    // would have the owner's rights.
+    if (PasswordsCoincide(owner, user, strength))
+        throw EngineError{ErrorCode::kInvalidStrength};
     EncryptionSettings settings{strength, PasswordBytes(owner, strength), PasswordBytes(user, strength), permissions};
     // Revisions 2 to 4 take the user password for an empty owner password. At 5
     // and 6 an empty owner password would open the file with no password at all.

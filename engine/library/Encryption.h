@@ -36,9 +36,17 @@ struct EncryptionSettings
     int permissions = 0;
 };
 
-// Throws EngineError 101 (strength out of range, or a password the strength
-// cannot carry), 102 (not a value of EncodePermissionValue), 104 (a password
-// that SASLprep refuses).
+// True when the strength prepares two non-empty passwords into one (the 32
+// bytes the 40- and 128-bit strengths keep, the 127 bytes of SASLprep'd UTF-8
+// the 256-bit ones keep): a reader would take the user password for the
+// owner's. Throws as MakeEncryptionSettings does for a strength or a password
+// it refuses on its own.
+bool PasswordsCoincide(const std::u16string& owner, const std::u16string& user, int strength);
+
+// Throws EngineError 101 (strength out of range, a password the strength
+// cannot carry or prepares to nothing, or two passwords it prepares into one),
+// 102 (not a value of EncodePermissionValue), 104 (a password that SASLprep
+// refuses). An empty owner password takes the user password.
 EncryptionSettings MakeEncryptionSettings(const std::u16string& owner, const std::u16string& user, int strength,
                                           int permissions);
 

@@ -228,4 +228,12 @@ int DPLPasswordFitsStrength(int instance, const char16_t* password, int strength
     });
 }
 
+// As DPLPasswordFitsStrength: the very question that DPLEncrypt asks.
+int DPLPasswordsCoincide(int instance, const char16_t* owner, const char16_t* user, int strength)
+{
+    return Run(instance, 0, ErrorCode::kEncryptFailed, [&](EngineInstance&) {
+        return PasswordsCoincide(ToU16(owner), ToU16(user), strength) ? 1 : 0;
+    });
+}
+
 } // extern "C"

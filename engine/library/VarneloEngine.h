@@ -43,6 +43,10 @@ DPL_EXPORT int DPLSaveToFile(int instance, const char16_t* path);
 // 1 when DPLEncrypt can use the password at this strength; otherwise 0, and
 // DPLLastErrorCode gives the code DPLEncrypt would give for it.
 DPL_EXPORT int DPLPasswordFitsStrength(int instance, const char16_t* password, int strength);
+// 1 when DPLEncrypt refuses the two passwords because this strength prepares
+// them into one password; 0 when it keeps them apart, or when either of them
+// cannot be used at this strength (DPLPasswordFitsStrength says which).
+DPL_EXPORT int DPLPasswordsCoincide(int instance, const char16_t* owner, const char16_t* user, int strength);
 
 #ifdef __cplusplus
 }

@@ -5,6 +5,40 @@
 
 #include <QRegularExpression>
 
+std::vector<PasswordPair> PreparedPasswordPairs()
+{
+    const QString b127(127, u'B');
+    const QString b120(120, u'B');
+    const QString c32(32, u'c');
+    const QString c27(27, u'c');
+    const QString a26(26, u'a');
+    const QString a25(25, u'a');
+    // The first six bytes of the standard's padding, in PDFDocEncoding: a
+    // password of 26 bytes is filled up with them, so those 26 bytes followed
+    // by these six are the same password.
+    const QString padding = QStringLiteral("(\u00BFN^Nu");
+    std::vector<PasswordPair> pairs;
+    auto add = [&](const QString& owner, const QString& user, std::initializer_list<int> strengths, bool one) {
+        for (int strength : strengths)
+            pairs.push_back({owner, user, strength, one});
+    };
+    add(b127 + QStringLiteral("owner"), b127 + QStringLiteral("user"), {0, 1, 2, 3, 4}, true);
+    add(c32 + QStringLiteral("owner"), c32 + QStringLiteral("user"), {0, 1, 2}, true);
+    add(a26 + padding, a26, {0, 1, 2}, true);
+    // SASLprep's NFKC makes the fullwidth digit the ASCII one.
+    add(QStringLiteral("secret\uFF11"), QStringLiteral("secret1"), {3, 4}, true);
+    // SASLprep maps the soft hyphen to nothing.
+    add(QStringLiteral("pa\u00ADss"), QStringLiteral("pass"), {3, 4}, true);
+    // Near pairs: they differ within what the strength keeps.
+    add(b120 + QStringLiteral("owner"), b120 + QStringLiteral("user"), {3, 4}, false);
+    add(c32 + QStringLiteral("owner"), c32 + QStringLiteral("user"), {3, 4}, false);
+    add(c27 + QStringLiteral("owner"), c27 + QStringLiteral("user"), {0, 1, 2}, false);
+    add(a25 + padding, a25, {0, 1, 2}, false);
+    add(a26 + padding, a26, {3, 4}, false);
+    add(QStringLiteral("secret\uFF12"), QStringLiteral("secret1"), {3, 4}, false);
+    return pairs;
+}
+
 int Protect(CPDFEngine& engine, const ProtectRequest& request)
 {
     if (!engine.LoadFromFile(request.input, QString()))

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <vector>
 
 class CPDFEngine;
 
@@ -18,6 +19,20 @@ struct ProtectRequest
     std::array<int, 8> flags{}; // print, copy, change, comments, formFill, accessibility, assembly, highRes
     std::array<QString, 9> info{QStringLiteral("1.4")};
 };
+
+// An owner and a user password that differ as typed, at one strength. Before
+// a strength uses a password it prepares it (the 40- and 128-bit strengths
+// keep 32 bytes of PDFDocEncoding, padded with the standard's padding; the
+// 256-bit ones keep 127 bytes of SASLprep'd UTF-8), and some pairs become one
+// password there: a reader then takes the user password for the owner's.
+struct PasswordPair
+{
+    QString owner;
+    QString user;
+    int strength;
+    bool onePassword;
+};
+std::vector<PasswordPair> PreparedPasswordPairs();
 
 // Load, the nine information keys, permissions, encryption, save. Gives the
 // engine's error code of the first step that failed, 0 when all succeeded.

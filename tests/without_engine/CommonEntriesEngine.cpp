@@ -1,6 +1,7 @@
 // An engine library that offers only the entries every engine has, none of
-// our own additions (DPLLastSystemErrorCode, DPLPasswordFitsStrength). It
-// hands each call to our engine, so a program that loads it can do real work.
+// our own additions (DPLLastSystemErrorCode, DPLPasswordFitsStrength,
+// DPLPasswordsCoincide). It hands each call to our engine, so a program that
+// loads it can do real work.
 // Built with LEAVE_OUT_SAVE_TO_FILE it lacks DPLSaveToFile as well.
 #include "VarneloEngine.h"
 

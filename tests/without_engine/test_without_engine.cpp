@@ -14,6 +14,7 @@
 #include "ScriptedDesktop.h"
 #include "TestSupport.h"
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -171,7 +172,7 @@ TEST_F(WithoutEngine, TheLibraryPutInPlaceServesTheNextOperation)
 
 // An engine may offer only the entries every engine has. It works; it gives
 // no system reason for a failure, and the security page, unable to ask it
-// which passwords a level holds, leaves that to its encryption.
+// which passwords a level holds or makes one, leaves that to its encryption.
 TEST_F(WithoutEngine, AnEngineWithOnlyTheCommonEntriesWorksWithoutSystemReasons)
 {
     PutBesideProgram(COMMON_ENTRIES_ENGINE);
@@ -205,6 +206,18 @@ TEST_F(WithoutEngine, AnEngineWithOnlyTheCommonEntriesWorksWithoutSystemReasons)
     request.owner = japanese;
     request.strength = 0;
     EXPECT_EQ(Protect(engine, request), 101) << "the 40-bit level cannot hold it";
+
+    // One password once the 40-bit level has cut them to 32 bytes.
+    request.owner = QString(32, u'c') + QStringLiteral("owner");
+    request.user = QString(32, u'c') + QStringLiteral("user");
+    VisiblePage<CPDFDestinationPathDlg>()->OnBnClickedBack();
+    Type(&security, "m_editOwnerPassword", request.owner);
+    Find<QCheckBox>(&security, QStringLiteral("m_chkRequireUserPassword"))->click();
+    Type(&security, "m_editUserPassword", request.user);
+    Click(&security, "m_btnNext");
+    EXPECT_TRUE(TestDesktop().Messages().isEmpty()) << TestDesktop().Messages().join(u'|').toStdString();
+    EXPECT_NE(VisiblePage<CPDFDestinationPathDlg>(), nullptr);
+    EXPECT_EQ(Protect(engine, request), 101) << "its encryption refuses them";
 }
 
 // A library that lacks an entry is named with the entry. The user is told of
