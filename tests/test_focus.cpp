@@ -29,8 +29,6 @@
 
 namespace {
 
-constexpr int kSettleMs = 5000;
-
 // The first widget that a key typed on the display reaches.
 class KeyWitness final : public QObject
 {
@@ -66,10 +64,10 @@ std::string Describe(const QWidget* widget)
 // has had the time to take the keyboard. Shift changes nothing wherever it lands.
 QWidget* ReachedByTyping(QWidget* window)
 {
-    WaitFor([window] { return window->isActiveWindow(); }, kSettleMs);
+    WaitFor([window] { return window->isActiveWindow(); });
     KeyWitness witness;
     PressKeys(QStringLiteral("shift"));
-    WaitFor([&witness] { return witness.seen; }, kSettleMs);
+    WaitFor([&witness] { return witness.seen; });
     return witness.reached;
 }
 
@@ -100,7 +98,7 @@ void ExpectKeyboardIn(QWidget* window)
 template <typename Page>
 Page* ShownPage()
 {
-    WaitFor([] { return VisiblePage<Page>() != nullptr; }, kSettleMs);
+    WaitFor([] { return VisiblePage<Page>() != nullptr; });
     return VisiblePage<Page>();
 }
 
@@ -115,10 +113,10 @@ T* Control(QWidget* window, const char* name)
 void TypeInto(QLineEdit* edit, const QString& text)
 {
     ASSERT_NE(edit, nullptr);
-    WaitFor([edit] { return edit->hasFocus(); }, kSettleMs);
+    WaitFor([edit] { return edit->hasFocus(); });
     const QString expected = edit->text() + text;
     TypeText(text);
-    EXPECT_TRUE(WaitFor([&] { return edit->text() == expected; }, kSettleMs))
+    EXPECT_TRUE(WaitFor([&] { return edit->text() == expected; }))
         << "the edit holds \"" << edit->text().toStdString() << "\"";
 }
 
@@ -157,7 +155,7 @@ void AnswerPromptByKeyboard(CPDFFilePasswordDlg* prompt, const QString& password
     PressKeys(QStringLiteral("Tab Tab"));
     TypeInto(Control<QLineEdit>(prompt, "m_editPassword"), password);
     PressKeys(QStringLiteral("shift+Tab shift+Tab space"));
-    if (!WaitFor([prompt] { return !prompt->isVisible(); }, kSettleMs)) {
+    if (!WaitFor([prompt] { return !prompt->isVisible(); })) {
         ADD_FAILURE() << "the keyboard did not answer the prompt";
         Control<QLineEdit>(prompt, "m_editPassword")->setText(password);
         Control<QPushButton>(prompt, "m_btnOK")->click();
@@ -173,7 +171,7 @@ bool CloseBoxByKeyboard(QWidget* modal)
         return false;
     ExpectKeyboardAt(box->button(QMessageBox::Ok));
     PressKeys(QStringLiteral("Return"));
-    if (!WaitFor([box] { return !box->isVisible(); }, kSettleMs)) {
+    if (!WaitFor([box] { return !box->isVisible(); })) {
         ADD_FAILURE() << "Return did not close \"" << box->text().toStdString() << '"';
         box->button(QMessageBox::Ok)->click();
     }
@@ -208,9 +206,25 @@ void When(const std::function<bool()>& condition, const std::function<void()>& s
     timer->start();
 }
 
+// No window of the program has the keyboard, as after the X server dropped it
+// when a box closed and before the window beneath took it back; the program
+// has seen it go. A window manager gives the keyboard to a window at once.
+void TakeTheKeyboardAway(WindowManager windowManager)
+{
+    if (windowManager != WindowManager::None)
+        return;
+    // A window that was asked to take the keyboard has it first, so that it
+    // does not take it afterwards.
+    QGuiApplication::sync();
+    FocusRootWindow();
+    EXPECT_TRUE(WaitFor([] { return QApplication::activeWindow() == nullptr; }))
+        << "the keyboard stayed with " << Describe(QApplication::activeWindow());
+}
+
 // Help, About: the box takes the keyboard, and Space on its OK gives the
-// keyboard back to the page, on the Help button that was clicked.
-void ShowAboutAndCloseItByKeyboard(QWidget* page)
+// keyboard back to the page, on the Help button that was clicked. About gives
+// it back there as well when no window had it as the box opened.
+void ShowAboutAndCloseItByKeyboard(CWizardPage* page, WindowManager windowManager)
 {
     bool shown = false;
     When([] { return QApplication::activePopupWidget() != nullptr; },
@@ -219,13 +233,23 @@ void ShowAboutAndCloseItByKeyboard(QWidget* page)
         shown = true;
         ExpectKeyboardAt(Control(about, "m_btnOK"));
         PressKeys(QStringLiteral("space"));
-        if (!WaitFor([about] { return !about->isVisible(); }, kSettleMs)) {
+        if (!WaitFor([about] { return !about->isVisible(); })) {
             ADD_FAILURE() << "Space did not close the About box";
             about->reject();
         }
     });
     ClickOn(Control(page, "m_btnHelp"));
-    EXPECT_TRUE(WaitFor([&shown] { return shown; }, kSettleMs));
+    EXPECT_TRUE(WaitFor([&shown] { return shown; }));
+    ExpectKeyboardAt(Control(page, "m_btnHelp"));
+
+    TakeTheKeyboardAway(windowManager);
+    shown = false;
+    OnNextModalOf<CVarneloAboutDlg>([&shown](CVarneloAboutDlg* about) {
+        shown = true;
+        about->reject();
+    });
+    page->OnBnClickedHelp(CWizardPage::kCommandAbout);
+    EXPECT_TRUE(shown);
     ExpectKeyboardAt(Control(page, "m_btnHelp"));
 }
 
@@ -282,7 +306,7 @@ TEST_P(Focus, EveryPageOfTheOneFileRoadTakesTheKeyboard)
 
         auto* details = ShownPage<CPDFFileInfoDlg>();
         ExpectKeyboardAt(Control(details, "m_editFileName"));
-        ShowAboutAndCloseItByKeyboard(details);
+        ShowAboutAndCloseItByKeyboard(details, GetParam());
         ClickOn(Control(details, "m_btnNext"));
 
         auto* security = TypeOwnerPasswordAndGoOn();
@@ -296,8 +320,9 @@ TEST_P(Focus, EveryPageOfTheOneFileRoadTakesTheKeyboard)
         ASSERT_EQ(ShownPage<CSecuritySettingsDlg>(), security);
         ExpectKeyboardAt(Control(security, "m_btnNext"));
         PressKeys(QStringLiteral("space"));
-        WaitFor([output] { return VisiblePage<CPDFDestinationPathDlg>() && VisiblePage<CPDFDestinationPathDlg>() != output; },
-                kSettleMs);
+        WaitFor([output] {
+            return VisiblePage<CPDFDestinationPathDlg>() && VisiblePage<CPDFDestinationPathDlg>() != output;
+        });
         auto* again = VisiblePage<CPDFDestinationPathDlg>();
         ASSERT_NE(again, output);
         ExpectKeyboardAt(Control(again, "m_editAuthor"));
@@ -317,10 +342,14 @@ TEST_P(Focus, EveryPageOfTheBatchRoadAndThePromptOfAListWorkerTakeTheKeyboard)
         TestDesktop().AnswerFiles({plain, locked});
         TestDesktop().Answer(IDOK); // the notice before the file dialog
         // The worker's question about the locked file is a real box, with no
-        // owner; the prompt follows it at once.
-        TestDesktop().AnswerWith([](const DesktopCall& call, bool& checked) {
-            return CQtDesktop().CheckMessageBox(nullptr, call.text, call.caption, call.style, call.checkLabel,
-                                                checked);
+        // owner, which gives the keyboard back to the page; the prompt follows
+        // it at once, here while no window has the keyboard, as happens without
+        // a window manager when the prompt comes before the page has it back.
+        TestDesktop().AnswerWith([windowManager = GetParam()](const DesktopCall& call, bool& checked) {
+            const int answer = CQtDesktop().CheckMessageBox(nullptr, call.text, call.caption, call.style,
+                                                            call.checkLabel, checked);
+            TakeTheKeyboardAway(windowManager);
+            return answer;
         });
         bool prompted = false;
         CloseNextBoxByKeyboardThen([&prompted] {
@@ -359,7 +388,7 @@ TEST_P(Focus, BoxesFileDialogAndPromptTakeTheKeyboardAndGiveItBack)
                 picked = true;
                 ExpectKeyboardIn(dialog);
                 PressKeys(QStringLiteral("Escape"));
-                if (!WaitFor([dialog] { return !dialog->isVisible(); }, kSettleMs)) {
+                if (!WaitFor([dialog] { return !dialog->isVisible(); })) {
                     ADD_FAILURE() << "Escape did not close the file dialog";
                     dialog->reject();
                 }
@@ -382,7 +411,7 @@ TEST_P(Focus, BoxesFileDialogAndPromptTakeTheKeyboardAndGiveItBack)
                 bool warned = false;
                 CloseNextBoxByKeyboardThen([&warned] { warned = true; });
                 PressKeys(QStringLiteral("space"));
-                WaitFor([&] { return warned && QApplication::activeModalWidget() == prompt; }, kSettleMs);
+                WaitFor([&] { return warned && QApplication::activeModalWidget() == prompt; });
                 EXPECT_TRUE(warned);
                 AnswerPromptByKeyboard(prompt, QStringLiteral("open me"));
             });

@@ -196,7 +196,7 @@ void CWizardPage::OnBnClickedHelp(int command)
     if (command == kCommandHelp)
         theApp.OpenHelpFile();
     else if (command == kCommandAbout) {
-        const CKeyboardReturn keyboardReturn;
+        const CKeyboardReturn keyboardReturn(this);
         theApp.ShowAboutBox();
     }
 }

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QWidget>
@@ -14,6 +15,7 @@
 #include <memory>
 #include <sys/prctl.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -76,6 +78,17 @@ public:
 private:
     QProcess m_process;
 };
+
+xcb_connection_t* QtConnection()
+{
+    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+xcb_window_t RootWindow(xcb_connection_t* connection)
+{
+    return xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+}
 
 bool HasProgram(const QString& name)
 {
@@ -200,4 +213,11 @@ QString InputFocusWindow()
     QString output;
     RunTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus"), QStringLiteral("-f")}, &output);
     return output.trimmed();
+}
+
+void FocusRootWindow()
+{
+    xcb_connection_t* connection = QtConnection();
+    ASSERT_NE(connection, nullptr) << "not on X";
+    Xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(RootWindow(connection))});
 }

@@ -32,3 +32,7 @@ void ClickOn(QWidget* widget);
 void MovePointerAway();
 // The X window that holds the input focus, as text for failure messages.
 QString InputFocusWindow();
+// Puts the X input focus on the root window, so that no window of the program
+// has the keyboard: without a window manager the X server does so when the
+// window that has it is unmapped, before the program gives it to another.
+void FocusRootWindow();
