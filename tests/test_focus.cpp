@@ -1,7 +1,8 @@
 // Each page, the password prompt and the message boxes take the keyboard when
 // they show: the program runs on a real X server, with a window manager and
 // without one, and keys typed on that display must reach the control where the
-// page puts its focus.
+// page puts its focus. A page's boxes open over the page, where the X server
+// has it.
 #include "CFileListCtrl.h"
 #include "CMultipleFilesDlg.h"
 #include "CPDFDestinationPathDlg.h"
@@ -24,6 +25,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+#include <QWindow>
+#include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -253,6 +256,31 @@ void ShowAboutAndCloseItByKeyboard(CWizardPage* page, WindowManager windowManage
     ExpectKeyboardAt(Control(page, "m_btnHelp"));
 }
 
+// Qt sets a dialog at the centre of its owner less the frame it assumes when
+// it cannot measure one, 10 pixels to the left and 40 up; this takes that in.
+constexpr int kCentreAllowance = 48;
+
+// The next box opens centred over the page, as the X server has both, once
+// the window manager has placed it; OK closes it.
+void ExpectNextBoxOverPage(QWidget* page, const std::function<void()>& open)
+{
+    bool shown = false;
+    OnNextModalOf<QMessageBox>([page, &shown](QMessageBox* box) {
+        shown = true;
+        QPoint offset;
+        const bool centred = WaitFor([&] {
+            offset = ScreenGeometry(box).center() - ScreenGeometry(page).center();
+            return box->windowHandle()->isExposed() && std::abs(offset.x()) <= kCentreAllowance
+                   && std::abs(offset.y()) <= kCentreAllowance;
+        });
+        EXPECT_TRUE(centred) << "the box's centre stands " << offset.x() << ", " << offset.y()
+                             << " from the page's";
+        box->button(QMessageBox::Ok)->click();
+    });
+    open();
+    EXPECT_TRUE(WaitFor([&shown] { return shown; }));
+}
+
 // The security settings page takes the keyboard on the owner password; a
 // password typed there lets Next go on.
 CSecuritySettingsDlg* TypeOwnerPasswordAndGoOn()
@@ -421,6 +449,44 @@ TEST_P(Focus, BoxesFileDialogAndPromptTakeTheKeyboardAndGiveItBack)
         EXPECT_TRUE(prompted);
         ExpectKeyboardAt(Control(details, "m_editFileName"));
     });
+}
+
+// The main page's boxes open over it at a fresh start, and after Back showed
+// it again where the user had dragged the next page. A page that the X server
+// moves before it maps it may be taken by a window manager before Qt hears of
+// the move, and Qt then takes the page for standing at the origin: the first
+// main page, left without a place of its own, was made at the origin and
+// moved as it showed, and a page moved while hidden kept its old window.
+TEST_P(Focus, TheMainPagesBoxesOpenOverItAtStartAndAfterBack)
+{
+    if (RunsOnPrivateDisplayElsewhere())
+        return;
+    const PageMovesBeforeMapping movesBeforeMapping;
+    theApp.SetDesktop(std::make_unique<CQtDesktop>());
+    RunProgram([](CPelbrookProjDlg* main) {
+        // Next with the empty path: "Please enter valid PDF file to continue the process."
+        const auto next = [main] { ClickOn(Control(main, "m_btnNext")); };
+        ExpectNextBoxOverPage(main, next);
+
+        ClickOn(Control(main, "m_radioMultipleFiles"));
+        ClickOn(Control(main, "m_btnNext"));
+        auto* list = ShownPage<CMultipleFilesDlg>();
+        ASSERT_NE(list, nullptr);
+        // Dragged by the banner, which lets the mouse through to the page.
+        const QPoint drag(90, 60);
+        const QPoint moved = ScreenGeometry(list).topLeft() + drag;
+        DragWindow(list, QPoint(100, 20), drag);
+        EXPECT_TRUE(WaitFor([&] { return ScreenGeometry(list).topLeft() == moved; }))
+            << "the page stands at " << ScreenGeometry(list).x() << ", " << ScreenGeometry(list).y();
+        ClickOn(Control(list, "m_btnBack"));
+        ASSERT_EQ(ShownPage<CPelbrookProjDlg>(), main);
+        EXPECT_TRUE(WaitFor([&] { return ScreenGeometry(main).topLeft() == moved; }));
+        ExpectKeyboardAt(Control(main, "m_btnNext"));
+
+        ClickOn(Control(main, "m_radioSingleFile"));
+        ExpectNextBoxOverPage(main, next);
+    });
+    EXPECT_EQ(movesBeforeMapping.Count(), 0) << "a page was moved before it was mapped";
 }
 
 INSTANTIATE_TEST_SUITE_P(OnX, Focus, ::testing::Values(WindowManager::None, WindowManager::Openbox),
