@@ -8,6 +8,8 @@
 #include <QDateTime>
 #include <QDialog>
 #include <QPalette>
+#include <QScreen>
+#include <QStyle>
 #include <QStyleFactory>
 
 // One translation unit, so the guard is built before theApp and outlives it:
@@ -73,6 +75,14 @@ bool CPelbrookProjApp::InitInstance(const std::function<std::unique_ptr<QDialog>
         return false;
     }
     std::unique_ptr<QDialog> mainPage = makeMainPage();
+    // The page gets its place, centred as a dialog is, before its window is
+    // made, as every later page gets the place of the one before it. Without
+    // one, Qt made the window at the origin and moved it as the page showed;
+    // a window manager could take the page before Qt heard of that move, and
+    // Qt, asking the X server then, took the window manager's frame, not yet
+    // placed, for the page's place: the page's boxes opened around the origin.
+    mainPage->setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, mainPage->size(),
+                                              mainPage->screen()->availableGeometry()));
     mainPage->exec();
     return false;
 }

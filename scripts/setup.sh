@@ -10,7 +10,7 @@ PACKAGES=(
   fp-utils
   poppler-utils mupdf-tools
   fonts-dejavu-core xdg-utils
-  xvfb openbox xdotool
+  xvfb openbox xdotool libxcb1-dev
 )
 
 missing=()

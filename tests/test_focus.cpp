@@ -1,7 +1,8 @@
 // Each page, the password prompt and the message boxes take the keyboard when
 // they show: the program runs on a real X server, with a window manager and
 // without one, and keys typed on that display must reach the control where the
-// page puts its focus.
+// page puts its focus. A page's boxes open over the page, where the X server
+// has it.
 #include "CFileListCtrl.h"
 #include "CMultipleFilesDlg.h"
 #include "CPDFDestinationPathDlg.h"
@@ -24,12 +25,12 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+#include <QWindow>
+#include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
 
 namespace {
-
-constexpr int kSettleMs = 5000;
 
 // The first widget that a key typed on the display reaches.
 class KeyWitness final : public QObject
@@ -66,10 +67,10 @@ std::string Describe(const QWidget* widget)
 // has had the time to take the keyboard. Shift changes nothing wherever it lands.
 QWidget* ReachedByTyping(QWidget* window)
 {
-    WaitFor([window] { return window->isActiveWindow(); }, kSettleMs);
+    WaitFor([window] { return window->isActiveWindow(); });
     KeyWitness witness;
     PressKeys(QStringLiteral("shift"));
-    WaitFor([&witness] { return witness.seen; }, kSettleMs);
+    WaitFor([&witness] { return witness.seen; });
     return witness.reached;
 }
 
@@ -100,7 +101,7 @@ void ExpectKeyboardIn(QWidget* window)
 template <typename Page>
 Page* ShownPage()
 {
-    WaitFor([] { return VisiblePage<Page>() != nullptr; }, kSettleMs);
+    WaitFor([] { return VisiblePage<Page>() != nullptr; });
     return VisiblePage<Page>();
 }
 
@@ -115,10 +116,10 @@ T* Control(QWidget* window, const char* name)
 void TypeInto(QLineEdit* edit, const QString& text)
 {
     ASSERT_NE(edit, nullptr);
-    WaitFor([edit] { return edit->hasFocus(); }, kSettleMs);
+    WaitFor([edit] { return edit->hasFocus(); });
     const QString expected = edit->text() + text;
     TypeText(text);
-    EXPECT_TRUE(WaitFor([&] { return edit->text() == expected; }, kSettleMs))
+    EXPECT_TRUE(WaitFor([&] { return edit->text() == expected; }))
         << "the edit holds \"" << edit->text().toStdString() << "\"";
 }
 
@@ -157,7 +158,7 @@ void AnswerPromptByKeyboard(CPDFFilePasswordDlg* prompt, const QString& password
     PressKeys(QStringLiteral("Tab Tab"));
     TypeInto(Control<QLineEdit>(prompt, "m_editPassword"), password);
     PressKeys(QStringLiteral("shift+Tab shift+Tab space"));
-    if (!WaitFor([prompt] { return !prompt->isVisible(); }, kSettleMs)) {
+    if (!WaitFor([prompt] { return !prompt->isVisible(); })) {
         ADD_FAILURE() << "the keyboard did not answer the prompt";
         Control<QLineEdit>(prompt, "m_editPassword")->setText(password);
         Control<QPushButton>(prompt, "m_btnOK")->click();
@@ -173,7 +174,7 @@ bool CloseBoxByKeyboard(QWidget* modal)
         return false;
     ExpectKeyboardAt(box->button(QMessageBox::Ok));
     PressKeys(QStringLiteral("Return"));
-    if (!WaitFor([box] { return !box->isVisible(); }, kSettleMs)) {
+    if (!WaitFor([box] { return !box->isVisible(); })) {
         ADD_FAILURE() << "Return did not close \"" << box->text().toStdString() << '"';
         box->button(QMessageBox::Ok)->click();
     }
@@ -208,9 +209,25 @@ void When(const std::function<bool()>& condition, const std::function<void()>& s
     timer->start();
 }
 
+// No window of the program has the keyboard, as after the X server dropped it
+// when a box closed and before the window beneath took it back; the program
+// has seen it go. A window manager gives the keyboard to a window at once.
+void TakeTheKeyboardAway(WindowManager windowManager)
+{
+    if (windowManager != WindowManager::None)
+        return;
+    // A window that was asked to take the keyboard has it first, so that it
+    // does not take it afterwards.
+    QGuiApplication::sync();
+    FocusRootWindow();
+    EXPECT_TRUE(WaitFor([] { return QApplication::activeWindow() == nullptr; }))
+        << "the keyboard stayed with " << Describe(QApplication::activeWindow());
+}
+
 // Help, About: the box takes the keyboard, and Space on its OK gives the
-// keyboard back to the page, on the Help button that was clicked.
-void ShowAboutAndCloseItByKeyboard(QWidget* page)
+// keyboard back to the page, on the Help button that was clicked. About gives
+// it back there as well when no window had it as the box opened.
+void ShowAboutAndCloseItByKeyboard(CWizardPage* page, WindowManager windowManager)
 {
     bool shown = false;
     When([] { return QApplication::activePopupWidget() != nullptr; },
@@ -219,14 +236,49 @@ void ShowAboutAndCloseItByKeyboard(QWidget* page)
         shown = true;
         ExpectKeyboardAt(Control(about, "m_btnOK"));
         PressKeys(QStringLiteral("space"));
-        if (!WaitFor([about] { return !about->isVisible(); }, kSettleMs)) {
+        if (!WaitFor([about] { return !about->isVisible(); })) {
             ADD_FAILURE() << "Space did not close the About box";
             about->reject();
         }
     });
     ClickOn(Control(page, "m_btnHelp"));
-    EXPECT_TRUE(WaitFor([&shown] { return shown; }, kSettleMs));
+    EXPECT_TRUE(WaitFor([&shown] { return shown; }));
     ExpectKeyboardAt(Control(page, "m_btnHelp"));
+
+    TakeTheKeyboardAway(windowManager);
+    shown = false;
+    OnNextModalOf<CVarneloAboutDlg>([&shown](CVarneloAboutDlg* about) {
+        shown = true;
+        about->reject();
+    });
+    page->OnBnClickedHelp(CWizardPage::kCommandAbout);
+    EXPECT_TRUE(shown);
+    ExpectKeyboardAt(Control(page, "m_btnHelp"));
+}
+
+// Qt sets a dialog at the centre of its owner less the frame it assumes when
+// it cannot measure one, 10 pixels to the left and 40 up; this takes that in.
+constexpr int kCentreAllowance = 48;
+
+// The next box opens centred over the page, as the X server has both, once
+// the window manager has placed it; OK closes it.
+void ExpectNextBoxOverPage(QWidget* page, const std::function<void()>& open)
+{
+    bool shown = false;
+    OnNextModalOf<QMessageBox>([page, &shown](QMessageBox* box) {
+        shown = true;
+        QPoint offset;
+        const bool centred = WaitFor([&] {
+            offset = ScreenGeometry(box).center() - ScreenGeometry(page).center();
+            return box->windowHandle()->isExposed() && std::abs(offset.x()) <= kCentreAllowance
+                   && std::abs(offset.y()) <= kCentreAllowance;
+        });
+        EXPECT_TRUE(centred) << "the box's centre stands " << offset.x() << ", " << offset.y()
+                             << " from the page's";
+        box->button(QMessageBox::Ok)->click();
+    });
+    open();
+    EXPECT_TRUE(WaitFor([&shown] { return shown; }));
 }
 
 // The security settings page takes the keyboard on the owner password; a
@@ -282,7 +334,7 @@ TEST_P(Focus, EveryPageOfTheOneFileRoadTakesTheKeyboard)
 
         auto* details = ShownPage<CPDFFileInfoDlg>();
         ExpectKeyboardAt(Control(details, "m_editFileName"));
-        ShowAboutAndCloseItByKeyboard(details);
+        ShowAboutAndCloseItByKeyboard(details, GetParam());
         ClickOn(Control(details, "m_btnNext"));
 
         auto* security = TypeOwnerPasswordAndGoOn();
@@ -296,8 +348,9 @@ TEST_P(Focus, EveryPageOfTheOneFileRoadTakesTheKeyboard)
         ASSERT_EQ(ShownPage<CSecuritySettingsDlg>(), security);
         ExpectKeyboardAt(Control(security, "m_btnNext"));
         PressKeys(QStringLiteral("space"));
-        WaitFor([output] { return VisiblePage<CPDFDestinationPathDlg>() && VisiblePage<CPDFDestinationPathDlg>() != output; },
-                kSettleMs);
+        WaitFor([output] {
+            return VisiblePage<CPDFDestinationPathDlg>() && VisiblePage<CPDFDestinationPathDlg>() != output;
+        });
         auto* again = VisiblePage<CPDFDestinationPathDlg>();
         ASSERT_NE(again, output);
         ExpectKeyboardAt(Control(again, "m_editAuthor"));
@@ -317,10 +370,14 @@ TEST_P(Focus, EveryPageOfTheBatchRoadAndThePromptOfAListWorkerTakeTheKeyboard)
         TestDesktop().AnswerFiles({plain, locked});
         TestDesktop().Answer(IDOK); // the notice before the file dialog
         // The worker's question about the locked file is a real box, with no
-        // owner; the prompt follows it at once.
-        TestDesktop().AnswerWith([](const DesktopCall& call, bool& checked) {
-            return CQtDesktop().CheckMessageBox(nullptr, call.text, call.caption, call.style, call.checkLabel,
-                                                checked);
+        // owner, which gives the keyboard back to the page; the prompt follows
+        // it at once, here while no window has the keyboard, as happens without
+        // a window manager when the prompt comes before the page has it back.
+        TestDesktop().AnswerWith([windowManager = GetParam()](const DesktopCall& call, bool& checked) {
+            const int answer = CQtDesktop().CheckMessageBox(nullptr, call.text, call.caption, call.style,
+                                                            call.checkLabel, checked);
+            TakeTheKeyboardAway(windowManager);
+            return answer;
         });
         bool prompted = false;
         CloseNextBoxByKeyboardThen([&prompted] {
@@ -359,7 +416,7 @@ TEST_P(Focus, BoxesFileDialogAndPromptTakeTheKeyboardAndGiveItBack)
                 picked = true;
                 ExpectKeyboardIn(dialog);
                 PressKeys(QStringLiteral("Escape"));
-                if (!WaitFor([dialog] { return !dialog->isVisible(); }, kSettleMs)) {
+                if (!WaitFor([dialog] { return !dialog->isVisible(); })) {
                     ADD_FAILURE() << "Escape did not close the file dialog";
                     dialog->reject();
                 }
@@ -382,7 +439,7 @@ TEST_P(Focus, BoxesFileDialogAndPromptTakeTheKeyboardAndGiveItBack)
                 bool warned = false;
                 CloseNextBoxByKeyboardThen([&warned] { warned = true; });
                 PressKeys(QStringLiteral("space"));
-                WaitFor([&] { return warned && QApplication::activeModalWidget() == prompt; }, kSettleMs);
+                WaitFor([&] { return warned && QApplication::activeModalWidget() == prompt; });
                 EXPECT_TRUE(warned);
                 AnswerPromptByKeyboard(prompt, QStringLiteral("open me"));
             });
@@ -392,6 +449,44 @@ TEST_P(Focus, BoxesFileDialogAndPromptTakeTheKeyboardAndGiveItBack)
         EXPECT_TRUE(prompted);
         ExpectKeyboardAt(Control(details, "m_editFileName"));
     });
+}
+
+// The main page's boxes open over it at a fresh start, and after Back showed
+// it again where the user had dragged the next page. A page that the X server
+// moves before it maps it may be taken by a window manager before Qt hears of
+// the move, and Qt then takes the page for standing at the origin: the first
+// main page, left without a place of its own, was made at the origin and
+// moved as it showed, and a page moved while hidden kept its old window.
+TEST_P(Focus, TheMainPagesBoxesOpenOverItAtStartAndAfterBack)
+{
+    if (RunsOnPrivateDisplayElsewhere())
+        return;
+    const PageMovesBeforeMapping movesBeforeMapping;
+    theApp.SetDesktop(std::make_unique<CQtDesktop>());
+    RunProgram([](CPelbrookProjDlg* main) {
+        // Next with the empty path: "Please enter valid PDF file to continue the process."
+        const auto next = [main] { ClickOn(Control(main, "m_btnNext")); };
+        ExpectNextBoxOverPage(main, next);
+
+        ClickOn(Control(main, "m_radioMultipleFiles"));
+        ClickOn(Control(main, "m_btnNext"));
+        auto* list = ShownPage<CMultipleFilesDlg>();
+        ASSERT_NE(list, nullptr);
+        // Dragged by the banner, which lets the mouse through to the page.
+        const QPoint drag(90, 60);
+        const QPoint moved = ScreenGeometry(list).topLeft() + drag;
+        DragWindow(list, QPoint(100, 20), drag);
+        EXPECT_TRUE(WaitFor([&] { return ScreenGeometry(list).topLeft() == moved; }))
+            << "the page stands at " << ScreenGeometry(list).x() << ", " << ScreenGeometry(list).y();
+        ClickOn(Control(list, "m_btnBack"));
+        ASSERT_EQ(ShownPage<CPelbrookProjDlg>(), main);
+        EXPECT_TRUE(WaitFor([&] { return ScreenGeometry(main).topLeft() == moved; }));
+        ExpectKeyboardAt(Control(main, "m_btnNext"));
+
+        ClickOn(Control(main, "m_radioSingleFile"));
+        ExpectNextBoxOverPage(main, next);
+    });
+    EXPECT_EQ(movesBeforeMapping.Count(), 0) << "a page was moved before it was mapped";
 }
 
 INSTANTIATE_TEST_SUITE_P(OnX, Focus, ::testing::Values(WindowManager::None, WindowManager::Openbox),

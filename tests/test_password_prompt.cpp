@@ -93,7 +93,7 @@ TEST(PasswordPrompt, WrongThenRightPasswordEndsWithOk)
         Type(prompt, QStringLiteral("open me"));
         PressOk(prompt);
     });
-    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(dialog.DoModal(nullptr), IDOK);
     EXPECT_EQ(dialog.Password(), QStringLiteral("open me"));
     EXPECT_EQ(theApp.m_strOpenPassword, QStringLiteral("open me"));
     ASSERT_EQ(TestDesktop().calls.size(), 1u);
@@ -109,7 +109,7 @@ TEST(PasswordPrompt, CancelAfterARefusalKeepsTheRefusedPassword)
         PressOk(prompt);
         Find<QPushButton>(prompt, QStringLiteral("m_btnCancel"))->click();
     });
-    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_EQ(dialog.DoModal(nullptr), IDCANCEL);
     EXPECT_EQ(theApp.m_strOpenPassword, QStringLiteral("wrong"));
 }
 
@@ -126,7 +126,7 @@ TEST(PasswordPrompt, BlanksAroundThePasswordAreKept)
         Type(prompt, QStringLiteral(" pw "));
         PressOk(prompt);
     });
-    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(dialog.DoModal(nullptr), IDOK);
     EXPECT_EQ(dialog.Password(), QStringLiteral(" pw "));
     EXPECT_EQ(TestDesktop().Messages(), QStringList{QStringLiteral("Invalid password.")});
 }
@@ -138,7 +138,7 @@ TEST(PasswordPrompt, AnOpenFailureOtherThanAWrongPasswordHandsThePasswordOn)
         Type(prompt, QStringLiteral("anything"));
         PressOk(prompt);
     });
-    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(dialog.DoModal(nullptr), IDOK);
     EXPECT_EQ(theApp.m_strOpenPassword, QStringLiteral("anything"));
     EXPECT_TRUE(TestDesktop().calls.empty());
 }
@@ -179,7 +179,7 @@ TEST(PasswordPrompt, RunsForAWorkerOnTheUserInterfaceThread)
         for (const QString& path : {locked, other}) {
             answers << RunOnUiThread([&path] {
                 CPDFFilePasswordDlg prompt(path);
-                return prompt.DoModal() == IDOK ? prompt.Password() : QString();
+                return prompt.DoModal(nullptr) == IDOK ? prompt.Password() : QString();
             });
             if (path == locked)
                 RunOnUiThread([&] { answer(QStringLiteral("second")); });

@@ -65,11 +65,13 @@ void CPDFFilePasswordDlg::OnInitDialog()
     m_editFilePath->setText(m_inputPath);
 }
 
-int CPDFFilePasswordDlg::DoModal()
+int CPDFFilePasswordDlg::DoModal(QWidget* page)
 {
-    // A list worker's prompt comes over the file list page, which takes the
-    // keyboard back when the prompt closes.
-    const CKeyboardReturn keyboardReturn;
+    // The prompt has no owner, so the page is named: the window that has the
+    // keyboard as the prompt opens may be none. Without a window manager the
+    // X server drops the keyboard when the box before the prompt closes, and
+    // the page that box gave it back to may not have it yet.
+    const CKeyboardReturn keyboardReturn(page);
     return exec() == IDOK ? IDOK : IDCANCEL;
 }
 

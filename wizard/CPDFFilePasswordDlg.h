@@ -17,8 +17,9 @@ class CPDFFilePasswordDlg final : public QDialog
 public:
     explicit CPDFFilePasswordDlg(const QString& inputPath, QWidget* parent = nullptr);
 
-    // IDOK once a password was taken, IDCANCEL otherwise.
-    int DoModal();
+    // IDOK once a password was taken, IDCANCEL otherwise. The prompt comes
+    // over page, which takes the keyboard back when it closes.
+    int DoModal(QWidget* page);
     // The password last handed to the engine by OK (empty before that).
     QString Password() const { return m_password; }
 

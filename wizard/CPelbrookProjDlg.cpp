@@ -174,7 +174,7 @@ std::optional<int> CPelbrookProjDlg::AnalyseOneFile(CPDFEngine& engine, const QS
     theApp.Log(notice);
     Message(notice);
     CPDFFilePasswordDlg prompt(path);
-    if (prompt.DoModal() != IDOK) {
+    if (prompt.DoModal(this) != IDOK) {
         const QString refusal = QStringLiteral("Please enter password to continue the application.");
         Message(refusal);
         theApp.Log(refusal);

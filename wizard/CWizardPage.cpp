@@ -196,7 +196,7 @@ void CWizardPage::OnBnClickedHelp(int command)
     if (command == kCommandHelp)
         theApp.OpenHelpFile();
     else if (command == kCommandAbout) {
-        const CKeyboardReturn keyboardReturn;
+        const CKeyboardReturn keyboardReturn(this);
         theApp.ShowAboutBox();
     }
 }
@@ -219,9 +219,21 @@ void CWizardPage::OnBnClickedBack()
     }
     hide();
     if (m_pParentPage) {
-        m_pParentPage->setGeometry(geometry());
+        m_pParentPage->TakePlace(geometry());
         m_pParentPage->show();
     }
+}
+
+void CWizardPage::TakePlace(const QRect& place)
+{
+    // A page that has been on screen and is to show elsewhere gets a fresh
+    // window made there. Its old window, moved while hidden, could be taken
+    // back by a window manager before Qt heard of the move; Qt, asking the X
+    // server then, would take the window manager's frame, not yet placed, for
+    // the page's place, and the page's boxes would open around the origin.
+    if (place != geometry() && testAttribute(Qt::WA_WState_Created))
+        destroy();
+    setGeometry(place);
 }
 
 void CWizardPage::OnBnClickedClose()

@@ -109,6 +109,8 @@ protected:
     QMenu* m_menuHelp = nullptr;
 
 private:
+    // Gives the hidden page the place it is to show at.
+    void TakePlace(const QRect& place);
     void BuildFrame();
     void EndProgram();
 

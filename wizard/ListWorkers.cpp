@@ -1,6 +1,7 @@
 #include "ListWorkers.h"
 
 #include "CFileListCtrl.h"
+#include "CKeyboardReturn.h"
 #include "CMultipleFilesDlg.h"
 #include "CPDFEngine.h"
 #include "CPDFFilePasswordDlg.h"
@@ -75,13 +76,34 @@ void ShowFinalTexts(CMultipleFilesDlg* page)
     });
 }
 
-// Asks for the open password of path; IDOK with the password taken, or the prompt's refusal.
-std::pair<int, QString> AskOpenPassword(const QString& path)
+// Shows one of the worker's dialogs, which have no owner, over the page, and
+// gives the page the keyboard back when it closes. The window that has the
+// keyboard as the dialog opens may be none: without a window manager the X
+// server drops the keyboard when the box before closes, and the page that
+// box gave it back to may not have it yet.
+template <typename F>
+auto OverPage(CMultipleFilesDlg* page, F&& show)
 {
-    return RunOnUiThread([&path] {
+    return RunOnUiThread([page, &show] {
+        const CKeyboardReturn keyboardReturn(page);
+        return show();
+    });
+}
+
+// The kit's box with "Do not show again"; checked receives the check box's state.
+int AskWithCheckBox(CMultipleFilesDlg* page, const QString& text, unsigned style, bool& checked)
+{
+    return OverPage(page,
+                    [&] { return theApp.CheckMessageBox(nullptr, text, kProductTitle, style, kCheckLabel, checked); });
+}
+
+// Asks for the open password of path; IDOK with the password taken, or the prompt's refusal.
+std::pair<int, QString> AskOpenPassword(CMultipleFilesDlg* page, const QString& path)
+{
+    return RunOnUiThread([page, &path] {
         theApp.m_strInputPath = path;
         CPDFFilePasswordDlg prompt(path);
-        const int result = prompt.DoModal();
+        const int result = prompt.DoModal(page);
         return std::pair<int, QString>(result, prompt.Password());
     });
 }
@@ -92,8 +114,9 @@ unsigned AddFilesThreadProc(CMultipleFilesDlg* page)
 {
     bool duplicatesSilenced = false;
     RunOnUiThread([] { theApp.m_vecFileInfo.clear(); });
-    const QStringList names =
-        theApp.OpenFileNames(nullptr, QStringLiteral("PDF File(s) (*.pdf)"), QStringLiteral("pdf"));
+    const QStringList names = OverPage(page, [] {
+        return theApp.OpenFileNames(nullptr, QStringLiteral("PDF File(s) (*.pdf)"), QStringLiteral("pdf"));
+    });
     if (!names.isEmpty()) {
         RunOnUiThread([page] { page->m_staticStatus->setText(QStringLiteral("Please wait while process is running.")); });
         theApp.SetRunning(1);
@@ -121,8 +144,8 @@ unsigned AddFilesThreadProc(CMultipleFilesDlg* page)
                 RunOnUiThread([page, index] { page->m_progress->setValue(index); });
             } else if (!duplicatesSilenced) {
                 bool checked = false;
-                const int answer = theApp.CheckMessageBox(nullptr, path + QStringLiteral("already exist in the list."),
-                                                          kProductTitle, MB_OK | MB_ICONINFORMATION, kCheckLabel, checked);
+                const int answer = AskWithCheckBox(page, path + QStringLiteral("already exist in the list."),
+                                                   MB_OK | MB_ICONINFORMATION, checked);
                 duplicatesSilenced = answer == IDOK && checked;
             }
         }
@@ -233,16 +256,16 @@ void CMultipleFilesDlg::AddFileToList(const QString& path)
     if (m_bSkipProtectedFiles == 1)
         return;
     bool checked = false;
-    const int answer = theApp.CheckMessageBox(
-        nullptr, path + QStringLiteral(" \r\nFile is password protected, please enter password to continue the process."),
-        kProductTitle, MB_OKCANCEL | MB_ICONINFORMATION, kCheckLabel, checked);
+    const int answer = AskWithCheckBox(
+        this, path + QStringLiteral(" \r\nFile is password protected, please enter password to continue the process."),
+        MB_OKCANCEL | MB_ICONINFORMATION, checked);
     if (answer != IDOK)
         return;
     if (checked) {
         m_bSkipProtectedFiles = 1;
         return;
     }
-    const auto [result, password] = AskOpenPassword(path);
+    const auto [result, password] = AskOpenPassword(this, path);
     if (result != IDOK) {
         Message(QStringLiteral("Please enter valid password to add the pdf file in list."));
         return;

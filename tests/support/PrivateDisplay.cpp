@@ -4,6 +4,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QGuiApplication>
+#include <QMap>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QWidget>
@@ -14,6 +16,7 @@
 #include <memory>
 #include <sys/prctl.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -76,6 +79,17 @@ public:
 private:
     QProcess m_process;
 };
+
+xcb_connection_t* QtConnection()
+{
+    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+xcb_window_t RootWindow(xcb_connection_t* connection)
+{
+    return xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+}
 
 bool HasProgram(const QString& name)
 {
@@ -200,4 +214,84 @@ QString InputFocusWindow()
     QString output;
     RunTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus"), QStringLiteral("-f")}, &output);
     return output.trimmed();
+}
+
+QRect ScreenGeometry(QWidget* window)
+{
+    QString output;
+    if (RunTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"),
+                                            QString::number(window->winId())}, &output) != 0)
+        return QRect();
+    QMap<QString, int> values;
+    for (const QString& line : output.split(u'\n', Qt::SkipEmptyParts)) {
+        const qsizetype equals = line.indexOf(u'=');
+        if (equals > 0)
+            values.insert(line.left(equals), line.mid(equals + 1).toInt());
+    }
+    return QRect(values.value(QStringLiteral("X")), values.value(QStringLiteral("Y")),
+                 values.value(QStringLiteral("WIDTH")), values.value(QStringLiteral("HEIGHT")));
+}
+
+void DragWindow(QWidget* window, const QPoint& grab, const QPoint& delta)
+{
+    const QPoint from = ScreenGeometry(window).topLeft() + grab;
+    const QPoint to = from + delta;
+    Xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(from.x()),
+             QString::number(from.y()), QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("mousemove"),
+             QStringLiteral("--sync"), QString::number(to.x()), QString::number(to.y()), QStringLiteral("mouseup"),
+             QStringLiteral("1")});
+    MovePointerAway();
+}
+
+void FocusRootWindow()
+{
+    xcb_connection_t* connection = QtConnection();
+    ASSERT_NE(connection, nullptr) << "not on X";
+    Xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(RootWindow(connection))});
+}
+
+PageMovesBeforeMapping::PageMovesBeforeMapping()
+{
+    qApp->installNativeEventFilter(this);
+}
+
+PageMovesBeforeMapping::~PageMovesBeforeMapping()
+{
+    qApp->removeNativeEventFilter(this);
+}
+
+bool PageMovesBeforeMapping::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
+{
+    xcb_connection_t* connection = QtConnection();
+    if (eventType != "xcb_generic_event_t" || !connection)
+        return false;
+    // A report that a window manager sends itself has the top bit set; the
+    // server's own are the ones that make Qt ask where the window stands.
+    switch (static_cast<const xcb_generic_event_t*>(message)->response_type) {
+    case XCB_MAP_NOTIFY:
+        m_mapped.insert(static_cast<const xcb_map_notify_event_t*>(message)->window);
+        break;
+    case XCB_UNMAP_NOTIFY:
+        m_mapped.erase(static_cast<const xcb_unmap_notify_event_t*>(message)->window);
+        break;
+    case XCB_REPARENT_NOTIFY: {
+        const auto* reparent = static_cast<const xcb_reparent_notify_event_t*>(message);
+        if (reparent->parent == RootWindow(connection))
+            m_managed.erase(reparent->window);
+        else
+            m_managed.insert(reparent->window);
+        break;
+    }
+    case XCB_CONFIGURE_NOTIFY: {
+        const auto* configure = static_cast<const xcb_configure_notify_event_t*>(message);
+        const QWidget* page = QWidget::find(configure->window);
+        if (configure->event == configure->window && page && page->inherits("CWizardPage")
+            && !m_mapped.contains(configure->window) && !m_managed.contains(configure->window))
+            ++m_count;
+        break;
+    }
+    default:
+        break;
+    }
+    return false;
 }

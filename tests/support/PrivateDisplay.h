@@ -6,8 +6,12 @@
 // typing lands rather than where Qt was told to send it.
 #pragma once
 
+#include <QAbstractNativeEventFilter>
+#include <QPoint>
+#include <QRect>
 #include <QString>
 #include <ostream>
+#include <set>
 
 class QWidget;
 
@@ -32,3 +36,33 @@ void ClickOn(QWidget* widget);
 void MovePointerAway();
 // The X window that holds the input focus, as text for failure messages.
 QString InputFocusWindow();
+// Where the X server has the window on the screen; empty when it cannot tell.
+QRect ScreenGeometry(QWidget* window);
+// Drags the window with the mouse by delta, from the point grab of its surface.
+void DragWindow(QWidget* window, const QPoint& grab, const QPoint& delta);
+// Puts the X input focus on the root window, so that no window of the program
+// has the keyboard: without a window manager the X server does so when the
+// window that has it is unmapped, before the program gives it to another.
+void FocusRootWindow();
+
+// Counts the X server's reports that a wizard page's window was moved while
+// it was neither mapped nor held by a window manager. Qt hears of such a move
+// only when it comes to the report, and then asks the server where the window
+// stands; by then a window manager may hold the page in a frame that it has
+// yet to place, and Qt takes the frame's place for the page's.
+class PageMovesBeforeMapping final : public QAbstractNativeEventFilter
+{
+public:
+    PageMovesBeforeMapping();
+    ~PageMovesBeforeMapping() override;
+    PageMovesBeforeMapping(const PageMovesBeforeMapping&) = delete;
+    PageMovesBeforeMapping& operator=(const PageMovesBeforeMapping&) = delete;
+
+    int Count() const { return m_count; }
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+
+private:
+    std::set<quint32> m_mapped;
+    std::set<quint32> m_managed;
+    int m_count = 0;
+};
