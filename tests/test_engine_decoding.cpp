@@ -80,7 +80,7 @@ namespace {
 // What the engine may ask for at once: a stream decoded to its limit, kept
 // whole and copied once by libqpdf; and in all, over analysis and protection.
 constexpr size_t kAllocationCeiling = 64 << 20;
-constexpr size_t kAllocatedCeiling = 1024 << 20;
+constexpr size_t kAllocatedCeiling = 512 << 20;
 
 QByteArray Stream(const QByteArray& dictionary, const QByteArray& data)
 {
@@ -418,10 +418,10 @@ XrefEncoding Predicted(const QByteArray& filter, const QByteArray& parameters, b
 }
 
 // The catalog lists sixty objects, each alone in an object stream that
-// inflates twice to 16 MiB: each within what one stream may cost.
+// inflates twice to 6 MiB: each within what one stream may cost.
 QByteArray ManyObjectStreamsFile()
 {
-    const QByteArray bomb = Deflated(Deflated("10 0 <</K 1>>", ' ', 16 << 20));
+    const QByteArray bomb = Deflated(Deflated("10 0 <</K 1>>", ' ', 6 << 20));
     QByteArray pdf = "%PDF-1.5\n";
     QList<std::array<int, 3>> entries{{0, 0, 255}};
     QByteArray kids;
@@ -482,7 +482,7 @@ const HostileFile kHostileFiles[] = {
      }},
     {"object stream inflating twice to 256 MiB",
      [] { return ObjectStreamFile("/N 1/Filter[/FlateDecode/FlateDecode]", Deflated(Deflated(kCatalogInStream, ' ', 256 << 20))); }},
-    {"sixty object streams inflating twice to 16 MiB", ManyObjectStreamsFile},
+    {"sixty object streams inflating twice to 6 MiB", ManyObjectStreamsFile},
     {"object stream of Flate then ASCII85 z to 256 MiB",
      [] { return ObjectStreamFile("/N 1/Filter[/FlateDecode/ASCII85Decode]", Deflated({}, 'z', 64 << 20, "~>")); }},
 };

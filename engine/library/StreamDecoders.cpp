@@ -15,13 +15,13 @@
 
 namespace {
 
+constexpr size_t kFilterDecodeRatio = 16;
 constexpr size_t kMinOpeningDecodeLimit = 512 << 10;
-constexpr size_t kOpeningDecodeRatio = 16;
-constexpr size_t kMinDocumentDecodeBudget = 64 << 20;
 constexpr size_t kDocumentDecodeRatio = 32;
+constexpr size_t kMinDocumentDecodeBudget = 64 << 20;
 
 thread_local DecodeBudget* t_budget = nullptr;
-thread_local size_t t_filterLimit = kMaxDecodedBytes;
+thread_local size_t t_filterLimit = kMinFilterDecodeLimit;
 
 size_t Scaled(off_t fileSize, size_t ratio, size_t minimum)
 {
@@ -170,12 +170,18 @@ void RegisterBoundedDecoders()
 
 DecodeBudget DocumentDecodeBudget(off_t fileSize)
 {
-    return {Scaled(fileSize, kDocumentDecodeRatio, kMinDocumentDecodeBudget)};
+    return {Scaled(fileSize, kDocumentDecodeRatio, kMinDocumentDecodeBudget),
+            Scaled(fileSize, kFilterDecodeRatio, kMinFilterDecodeLimit)};
 }
 
 size_t OpeningDecodeLimit(off_t fileSize)
 {
-    return Scaled(fileSize, kOpeningDecodeRatio, kMinOpeningDecodeLimit);
+    return Scaled(fileSize, kFilterDecodeRatio, kMinOpeningDecodeLimit);
+}
+
+DecodeScope::DecodeScope(DecodeBudget& budget)
+    : DecodeScope(budget, budget.filterLimit)
+{
 }
 
 DecodeScope::DecodeScope(DecodeBudget& budget, size_t filterLimit)
