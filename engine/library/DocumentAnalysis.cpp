@@ -1,6 +1,5 @@
 #include "DocumentAnalysis.h"
 
-#include "EngineError.h"
 #include "PageTree.h"
 #include "TextCodec.h"
 
@@ -53,7 +52,7 @@ AnalysisItems AnalyseDocument(PdfDocument& document, const std::u16string& pathA
 {
     QPDF& pdf = *document.pdf;
     AnalysisItems items;
-    try {
+    ReadDocument(document, [&] {
         QPDFObjectHandle info = pdf.getTrailer().getKey("/Info");
         items[0] = pathAsGiven;
         items[1] = Text(std::to_string(document.input->Identity().size));
@@ -73,8 +72,6 @@ AnalysisItems AnalyseDocument(PdfDocument& document, const std::u16string& pathA
         if (pdf.isEncrypted(R, P))
             items[12] = Text("R" + std::to_string(R) + " P" + std::to_string(P));
         items[13] = Text(EncryptionDescription(pdf));
-    } catch (const std::exception&) {
-        throw EngineError{ErrorCode::kDamaged};
-    }
+    });
     return items;
 }

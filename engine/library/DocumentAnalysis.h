@@ -9,7 +9,7 @@
 constexpr int kAnalysisItemCount = 14;
 using AnalysisItems = std::array<std::u16string, kAnalysisItemCount>;
 
-// Throws EngineError 409 when the document's structure cannot be read.
+// Throws EngineError 409 when the document's structure cannot be read (see ReadDocument).
 AnalysisItems AnalyseDocument(PdfDocument& document, const std::u16string& pathAsGiven);
 
 // "None", or a short name of the encryption method ("128-bit AES", "256-bit AES (R6)").

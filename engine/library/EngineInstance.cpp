@@ -133,8 +133,10 @@ void EngineInstance::SetInformation(int key, const std::u16string& text)
         loaded.minimumVersion = IsVersionText(utf8) ? utf8 : std::string();
         return;
     }
-    InfoDictionary(*loaded.document.pdf)
-        .replaceKey(kInfoKeys[key], QPDFObjectHandle::newString(Utf8ToPdfText(utf8)));
+    ReadDocument(loaded.document, [&] {
+        InfoDictionary(*loaded.document.pdf)
+            .replaceKey(kInfoKeys[key], QPDFObjectHandle::newString(Utf8ToPdfText(utf8)));
+    });
     loaded.xmpValues[key] = utf8;
 }
 
@@ -155,11 +157,13 @@ void EngineInstance::SaveToFile(const std::u16string& path)
     const std::string target = Utf16ToUtf8(path);
     RefuseToOverwrite(target, loaded.document.input->Identity());
     QPDF& pdf = *loaded.document.pdf;
-    if (!loaded.xmpValues.empty())
-        UpdateXmpMetadata(pdf, loaded.xmpValues);
-    KeepOnlyStandardTrailerKeys(pdf);
-    CutPageTreeLoops(pdf);
-    CountPages(pdf); // a document saved without analysis is refused for the same trees
+    ReadDocument(loaded.document, [&] {
+        if (!loaded.xmpValues.empty())
+            UpdateXmpMetadata(pdf, loaded.xmpValues);
+        KeepOnlyStandardTrailerKeys(pdf);
+        CutPageTreeLoops(pdf);
+        CountPages(pdf); // a document saved without analysis is refused for the same trees
+    });
     // Never more open than its input, as cp gives a copy: whoever may read the
     // copy may open it when it has no open password.
     WritePdfDocument(loaded.document, target, loaded.document.input->ReadWriteBits(), [&loaded](QPDFWriter& writer) {

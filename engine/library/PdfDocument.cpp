@@ -28,25 +28,41 @@ EngineError WriteFailure(const AtomicOutputFile& output, int otherwise)
     return {otherwise};
 }
 
+// What libqpdf throws while it reads a document, as the engine's failure.
+void ReportDamage(const std::function<void()>& work)
+{
+    try {
+        work();
+    } catch (const EngineError&) {
+        throw;
+    } catch (const QPDFExc& e) {
+        if (e.getErrorCode() == qpdf_e_password)
+            throw EngineError{ErrorCode::kInvalidPassword};
+        throw EngineError{e.getErrorCode() == qpdf_e_unsupported ? ErrorCode::kCannotOpenInput : ErrorCode::kDamaged};
+    } catch (const std::exception&) {
+        throw EngineError{ErrorCode::kDamaged};
+    }
+}
+
 } // namespace
 
 PdfDocument OpenPdfDocument(const std::string& path, const std::u16string& password)
 {
+    RegisterBoundedDecoders();
     StatInputFile(path);
     auto input = std::make_shared<FileInput>(path);
-    PdfDocument document{nullptr, path, password, input};
+    const off_t size = input->Identity().size;
+    PdfDocument document{nullptr, path, password, input, std::make_shared<DecodeBudget>(DocumentDecodeBudget(size))};
+    const DecodeScope opening(*document.decodeBudget, OpeningDecodeLimit(size));
     for (const std::string& candidate : PasswordCandidates(password)) {
         auto pdf = std::make_shared<QPDF>();
         pdf->setSuppressWarnings(true);
         try {
-            pdf->processInputSource(input, candidate.c_str());
-        } catch (const QPDFExc& e) {
-            if (e.getErrorCode() == qpdf_e_password)
+            ReportDamage([&] { pdf->processInputSource(input, candidate.c_str()); });
+        } catch (const EngineError& e) {
+            if (e.code == ErrorCode::kInvalidPassword)
                 continue;
-            throw EngineError{e.getErrorCode() == qpdf_e_unsupported ? ErrorCode::kCannotOpenInput
-                                                                     : ErrorCode::kDamaged};
-        } catch (const std::exception&) {
-            throw EngineError{ErrorCode::kDamaged};
+            throw;
         }
         document.pdf = std::move(pdf);
         return document;
@@ -54,10 +70,17 @@ PdfDocument OpenPdfDocument(const std::string& path, const std::u16string& passw
     throw EngineError{ErrorCode::kInvalidPassword};
 }
 
+void ReadDocument(const PdfDocument& document, const std::function<void()>& work)
+{
+    const DecodeScope scope(*document.decodeBudget);
+    ReportDamage(work);
+}
+
 void WritePdfDocument(const PdfDocument& source, const std::string& target, mode_t mode,
                       const std::function<void(QPDFWriter&)>& configure)
 {
     AtomicOutputFile output(target, mode);
+    const DecodeScope scope(*source.decodeBudget);
     try {
         source.input->ExpectWholeRead();
         QPDFWriter writer(*source.pdf);

@@ -1,5 +1,9 @@
 #include "XmpMetadata.h"
 
+#include "OutputLimit.h"
+
+#include <qpdf/Pl_Flate.hh>
+#include <qpdf/Pl_String.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 
 #include <pugixml.hpp>
@@ -13,6 +17,11 @@ constexpr const char* kRdf = "http://www.w3.org/1999/02/22-rdf-syntax-ns#";
 constexpr const char* kDc = "http://purl.org/dc/elements/1.1/";
 constexpr const char* kPdf = "http://ns.adobe.com/pdf/1.3/";
 constexpr const char* kXmp = "http://ns.adobe.com/xap/1.0/";
+
+// Real packets take a few kilobytes, a few hundred with thumbnails. A packet
+// that decodes to more is left as it stands, as an unreadable one is; its
+// decoding stops there.
+constexpr size_t kMaxPacketBytes = 8 << 20;
 
 enum class Shape { Simple, Alternative, Sequence, Date };
 
@@ -236,6 +245,30 @@ void UpdateField(pugi::xml_node rdf, const Field& field, const std::string& text
     SetValue(description.append_child((prefix + ":" + field.name).c_str()), rdf, field.shape, *value);
 }
 
+// The packet, when its filters decode it to at most kMaxPacketBytes. Lossy
+// filters never carry XML.
+std::optional<std::string> DecodedPacket(QPDFObjectHandle metadata)
+{
+    std::string packet;
+    Pl_String collect("xmp packet", nullptr, packet);
+    size_t left = kMaxPacketBytes;
+    OutputLimit limit(&collect, left);
+    bool decoded = false;
+    if (!metadata.pipeStreamData(&limit, &decoded, 0, qpdf_dl_specialized, true) || !decoded)
+        return std::nullopt;
+    return packet;
+}
+
+std::string Deflated(const std::string& data)
+{
+    std::string deflated;
+    Pl_String collect("deflated xmp packet", nullptr, deflated);
+    Pl_Flate deflate("xmp deflate", &collect, Pl_Flate::a_deflate);
+    deflate.writeString(data);
+    deflate.finish();
+    return deflated;
+}
+
 } // namespace
 
 std::optional<std::string> UpdatedXmpPacket(const std::string& packet, const std::map<int, std::string>& values)
@@ -263,10 +296,18 @@ void UpdateXmpMetadata(QPDF& pdf, const std::map<int, std::string>& values)
         QPDFObjectHandle metadata = pdf.getRoot().getKey("/Metadata");
         if (!metadata.isStream())
             return;
-        const std::shared_ptr<Buffer> data = metadata.getStreamData(qpdf_dl_all);
-        const std::string packet(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
-        if (std::optional<std::string> updated = UpdatedXmpPacket(packet, values))
+        const std::optional<std::string> packet = DecodedPacket(metadata);
+        const std::optional<std::string> updated = packet ? UpdatedXmpPacket(*packet, values) : std::nullopt;
+        if (!updated)
+            return;
+        // A packet stored compressed stays compressed, so the copy keeps the
+        // size of its input; one stored plain stays readable to tools that
+        // look for packets in the file's bytes, as PDF/A asks.
+        if (metadata.getDict().getKey("/Filter").isNull())
             metadata.replaceStreamData(*updated, QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
+        else
+            metadata.replaceStreamData(Deflated(*updated), QPDFObjectHandle::newName("/FlateDecode"),
+                                       QPDFObjectHandle::newNull());
     } catch (const std::exception&) {
         // A packet we cannot read stays as it is; the information dictionary still carries the values.
     }

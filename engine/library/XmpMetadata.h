@@ -10,7 +10,8 @@
 
 // values: information key (1 Author to 8 ModDate) to its new UTF-8 text.
 // Fields of other keys and the rest of the packet stay as they are; a
-// document without a readable packet is left alone.
+// document without a readable packet, or with one far larger than any real
+// packet, is left alone.
 void UpdateXmpMetadata(QPDF& pdf, const std::map<int, std::string>& values);
 
 // The packet's text with the fields replaced; nothing when it is not XML

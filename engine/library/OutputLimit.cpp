@@ -1,0 +1,35 @@
+#include "OutputLimit.h"
+
+#include <stdexcept>
+
+namespace {
+
+[[noreturn]] void Refuse()
+{
+    throw std::length_error("decoded data passes its limit");
+}
+
+} // namespace
+
+OutputLimit::OutputLimit(Pipeline* next, size_t& left)
+    : Pipeline("output limit", next)
+    , m_left(left)
+{
+}
+
+void OutputLimit::write(const unsigned char* data, size_t length)
+{
+    if (m_passed || length > m_left) {
+        m_passed = true;
+        Refuse();
+    }
+    m_left -= length;
+    getNext()->write(data, length);
+}
+
+void OutputLimit::finish()
+{
+    if (m_passed)
+        Refuse();
+    getNext()->finish();
+}

@@ -1,0 +1,647 @@
+// The streams the engine decodes as it reads a file (cross-reference and
+// object streams, the XMP packet): decoded as libqpdf decodes them, and at a
+// cost bounded whatever a file of a few hundred bytes asks for. Damage found
+// only while a save reads the file gives the code the load gives.
+#include "CPDFEngine.h"
+#include "EngineChecks.h"
+#include "TestSupport.h"
+
+#include <QFile>
+#include <array>
+#include <atomic>
+#include <cstdlib>
+#include <functional>
+#include <gtest/gtest.h>
+#include <map>
+#include <new>
+#include <optional>
+#include <qpdf/Buffer.hh>
+#include <qpdf/Pl_Flate.hh>
+#include <qpdf/Pl_String.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFWriter.hh>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+// The largest single allocation this program has asked for, and all it has
+// asked for: whether the engine went for gigabytes, at once or bit by bit,
+// shows here even where the allocation failed.
+namespace {
+
+std::atomic<size_t> g_largestAllocation{0};
+std::atomic<size_t> g_allocated{0};
+
+void* Allocate(size_t size)
+{
+    g_allocated += size;
+    size_t largest = g_largestAllocation.load(std::memory_order_relaxed);
+    while (size > largest && !g_largestAllocation.compare_exchange_weak(largest, size)) {
+    }
+    if (void* memory = std::malloc(size ? size : 1))
+        return memory;
+    throw std::bad_alloc();
+}
+
+} // namespace
+
+void* operator new(size_t size)
+{
+    return Allocate(size);
+}
+
+void* operator new[](size_t size)
+{
+    return Allocate(size);
+}
+
+void operator delete(void* memory) noexcept
+{
+    std::free(memory);
+}
+
+void operator delete[](void* memory) noexcept
+{
+    std::free(memory);
+}
+
+void operator delete(void* memory, size_t) noexcept
+{
+    std::free(memory);
+}
+
+void operator delete[](void* memory, size_t) noexcept
+{
+    std::free(memory);
+}
+
+namespace {
+
+// What the engine may ask for at once: a stream decoded to its limit, kept
+// whole and copied once by libqpdf; and in all, over analysis and protection.
+constexpr size_t kAllocationCeiling = 64 << 20;
+constexpr size_t kAllocatedCeiling = 512 << 20;
+
+QByteArray Stream(const QByteArray& dictionary, const QByteArray& data)
+{
+    return "<<" + dictionary + "/Length " + QByteArray::number(data.size()) + ">>stream\n" + data + "\nendstream";
+}
+
+// Data deflated the way a producer would, head, then count bytes of fill, then tail, without holding them all.
+QByteArray Deflated(const QByteArray& head, char fill = 0, qint64 count = 0, const QByteArray& tail = {})
+{
+    std::string out;
+    Pl_String collect("deflated", nullptr, out);
+    Pl_Flate deflate("deflate", &collect, Pl_Flate::a_deflate);
+    auto put = [&](const QByteArray& bytes, qint64 size) {
+        deflate.write(reinterpret_cast<const unsigned char*>(bytes.constData()), size_t(size));
+    };
+    put(head, head.size());
+    const QByteArray chunk(1 << 20, fill);
+    for (qint64 left = count; left > 0; left -= chunk.size())
+        put(chunk, std::min<qint64>(left, chunk.size()));
+    put(tail, tail.size());
+    deflate.finish();
+    return QByteArray::fromStdString(out);
+}
+
+// PDF's LZW with early change: 9 to 12 bit codes, a clear code first and
+// whenever the decoder's table would be full.
+QByteArray LzwEncoded(const QByteArray& data)
+{
+    QByteArray out;
+    quint32 bits = 0;
+    int pending = 0;
+    int size = 9;
+    int sent = 0; // codes since the last clear
+    auto put = [&](int code) {
+        bits = (bits << size) | quint32(code);
+        pending += size;
+        for (; pending >= 8; pending -= 8)
+            out += char(bits >> (pending - 8));
+        bits &= (1U << pending) - 1;
+    };
+    auto send = [&](int code) {
+        put(code);
+        // The decoder adds an entry with every code but the first, and widens at 511, 1023 and 2047.
+        if (++sent >= 2 && (258 + sent - 2 + 1 == 511 || 258 + sent - 2 + 1 == 1023 || 258 + sent - 2 + 1 == 2047))
+            ++size;
+    };
+    std::map<QByteArray, int> table;
+    auto clear = [&] {
+        table.clear();
+        for (int i = 0; i < 256; ++i)
+            table[QByteArray(1, char(i))] = i;
+        size = 9;
+        sent = 0;
+    };
+    put(256);
+    clear();
+    QByteArray word;
+    for (char c : data) {
+        if (table.count(word + c)) {
+            word += c;
+            continue;
+        }
+        send(table[word]);
+        const int entry = 258 + int(table.size()) - 256;
+        table[word + c] = entry;
+        word = QByteArray(1, c);
+        if (258 + sent - 1 >= 4095) {
+            put(256);
+            clear();
+        }
+    }
+    if (!word.isEmpty())
+        send(table[word]);
+    put(257);
+    if (pending > 0)
+        out += char(bits << (8 - pending));
+    return out;
+}
+
+const QByteArray kCatalog = "<</Type/Catalog/Pages 2 0 R>>";
+const QByteArray kPages = "<</Type/Pages/Kids[3 0 R]/Count 1>>";
+const QByteArray kPage = "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]>>";
+
+QByteArray Object(int number, const QByteArray& body)
+{
+    return QByteArray::number(number) + " 0 obj\n" + body + "\nendobj\n";
+}
+
+// Cross-reference stream entries of fields 1, 2 and 1 bytes wide.
+QByteArray XrefRows(const QList<std::array<int, 3>>& entries)
+{
+    QByteArray rows;
+    for (const auto& [type, field, index] : entries)
+        rows += char(type) + QByteArray(1, char(field >> 8)) + char(field & 0xFF) + char(index);
+    return rows;
+}
+
+// The filter keys of a cross-reference stream and its encoded data, made from its plain rows.
+using XrefEncoding = std::function<std::pair<QByteArray, QByteArray>(const QByteArray& rows)>;
+
+// A page in plain objects 1 to 3, read through a chain of cross-reference streams.
+QByteArray XrefStreamFile(const XrefEncoding& encode, int chain = 1)
+{
+    QByteArray pdf = "%PDF-1.5\n";
+    QList<std::array<int, 3>> entries{{0, 0, 255}};
+    int number = 1;
+    for (const QByteArray& body : {kCatalog, kPages, kPage}) {
+        entries.append({1, int(pdf.size()), 0});
+        pdf += Object(number++, body);
+    }
+    qsizetype previous = -1;
+    for (int i = 0; i < chain; ++i, ++number) {
+        const qsizetype here = pdf.size();
+        entries.append({1, int(here), 0});
+        const auto [filter, data] = encode(XrefRows(entries));
+        const QByteArray prev = previous < 0 ? QByteArray() : "/Prev " + QByteArray::number(previous);
+        pdf += Object(number, Stream("/Type/XRef/Size " + QByteArray::number(number + 1) + "/Root 1 0 R/W[1 2 1]"
+                                         + prev + filter,
+                                     data));
+        previous = here;
+    }
+    return pdf + "startxref\n" + QByteArray::number(previous) + "\n%%EOF\n";
+}
+
+// The catalog inside object stream 4, pages and page plain; xrefSelf puts
+// the stream's own entry into the stream itself.
+QByteArray ObjectStreamFile(const QByteArray& streamKeys, const QByteArray& data, bool xrefSelf = false)
+{
+    QByteArray pdf = "%PDF-1.5\n";
+    const int pages = int(pdf.size());
+    pdf += Object(2, kPages);
+    const int page = int(pdf.size());
+    pdf += Object(3, kPage);
+    const int objectStream = int(pdf.size());
+    pdf += Object(4, Stream("/Type/ObjStm/First 4" + streamKeys, data));
+    const int xref = int(pdf.size());
+    const std::array<int, 3> streamEntry = xrefSelf ? std::array<int, 3>{2, 4, 1} : std::array<int, 3>{1, objectStream, 0};
+    const QByteArray rows = XrefRows({{0, 0, 255}, {2, 4, 0}, {1, pages, 0}, {1, page, 0}, streamEntry, {1, xref, 0}});
+    pdf += Object(5, Stream("/Type/XRef/Size 6/Root 1 0 R/W[1 2 1]", rows));
+    return pdf + "startxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+}
+
+// One page through a cross-reference table, with the given catalog; object 4 is fourth.
+QByteArray ClassicFile(const QByteArray& catalog, const QByteArray& fourth)
+{
+    QByteArray pdf = "%PDF-1.4\n";
+    QList<qsizetype> offsets;
+    int number = 1;
+    for (const QByteArray& body : {catalog, kPages, kPage, fourth}) {
+        offsets << pdf.size();
+        pdf += Object(number++, body);
+    }
+    const qsizetype xref = pdf.size();
+    pdf += "xref\n0 5\n0000000000 65535 f \n";
+    for (qsizetype offset : offsets)
+        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    return pdf + "trailer\n<</Size 5/Root 1 0 R>>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+}
+
+// One page; object 4 is the given stream, referenced by nothing.
+QByteArray FileWithStream(const QByteArray& keys, const QByteArray& data)
+{
+    return ClassicFile(kCatalog, Stream(keys, data));
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+// What libqpdf, with whatever decoders are registered, decodes object 4 of pdf to; nothing when it cannot.
+std::optional<std::string> DecodedStream(const QByteArray& pdf)
+{
+    try {
+        QPDF document;
+        document.setSuppressWarnings(true);
+        document.processMemoryFile("stream", pdf.constData(), size_t(pdf.size()));
+        const std::shared_ptr<Buffer> data = document.getObjectByID(4, 0).getStreamData(qpdf_dl_specialized);
+        return std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+// Rows of a filter-type byte and `width` bytes, one row of each PNG type
+// and one of an unknown type, the last one cut short.
+QByteArray PngRows(int width)
+{
+    QByteArray rows;
+    for (int type : {0, 1, 2, 3, 4, 4, 3, 9, 1}) {
+        rows += char(type);
+        for (int i = 0; i < width; ++i)
+            rows += char((type * 37 + i * 11 + rows.size()) & 0xFF);
+    }
+    return rows.left(rows.size() - width / 2);
+}
+
+// Bytes with runs and variety, as object stream text has.
+QByteArray Sample(int size)
+{
+    QByteArray bytes;
+    for (int i = 0; bytes.size() < size; ++i)
+        bytes += QByteArray::number(i * 7919 % 1000) + (i % 5 ? " 0 R " : "\n<</Type/Annot>>\n");
+    return bytes.left(size);
+}
+
+struct DecodeCase
+{
+    const char* name;
+    QByteArray keys;
+    QByteArray data;
+    bool decodes = true; // false where the data or the parameters are broken
+};
+
+QList<DecodeCase> DecodeCases()
+{
+    const QByteArray text = Sample(3000);
+    QList<DecodeCase> cases{
+        {"Flate", "/Filter/FlateDecode", Deflated(text)},
+        {"Flate, abbreviated", "/Filter/Fl", Deflated(text)},
+        {"Flate, cut short", "/Filter/FlateDecode", Deflated(text).left(200)},
+        {"LZW", "/Filter/LZWDecode", LzwEncoded(Sample(40000))},
+        {"LZW read without early change", "/Filter/LZW/DecodeParms<</EarlyChange 0>>", LzwEncoded(Sample(40000)), false},
+        {"LZW with /EarlyChange 2", "/Filter/LZWDecode/DecodeParms<</EarlyChange 2>>", LzwEncoded(text), false},
+        {"RunLength", "/Filter/RunLengthDecode", QByteArray("\x02" "abc" "\xfe" "z" "\x00" "q" "\x80" "ignored", 16)},
+        {"ASCIIHex", "/Filter/ASCIIHexDecode", "48 65 6c\n6C6F2>ignored"},
+        {"ASCIIHex, odd digit", "/Filter/AHx", "4865f"},
+        {"ASCIIHex, a bad character", "/Filter/AHx", "4865xx>", false},
+        {"ASCII85", "/Filter/ASCII85Decode", "87cURD]i,\"Ebo80z z ~>"},
+        {"ASCII85, short last group", "/Filter/A85", "87cURD_~>"},
+        {"ASCII85, z inside a group", "/Filter/A85", "87cUz~>", false},
+        {"ASCII85, broken end", "/Filter/A85", "87cURD]~ >", false},
+        {"Flate then ASCIIHex", "/Filter[/FlateDecode/ASCIIHexDecode]", Deflated(text.toHex())},
+        {"/Predictor 3", "/Filter/FlateDecode/DecodeParms<</Predictor 3/Columns 4>>", Deflated(text), false},
+        {"/Columns 0", "/Filter/FlateDecode/DecodeParms<</Predictor 12>>", Deflated(text), false},
+        {"/Columns not an integer", "/Filter/FlateDecode/DecodeParms<</Predictor 12/Columns 2.5>>", Deflated(text), false},
+        {"/Colors 0", "/Filter/FlateDecode/DecodeParms<</Predictor 12/Columns 4/Colors 0>>", Deflated(text), false},
+        {"/Predictor 1 ignores the rest", "/Filter/FlateDecode/DecodeParms<</Predictor 1/Columns -3/Colors 0>>",
+         Deflated(text)},
+    };
+    for (int predictor : {10, 11, 12, 13, 14, 15}) {
+        cases.append({"PNG predictor", "/Filter/FlateDecode/DecodeParms<</Predictor " + QByteArray::number(predictor)
+                                           + "/Columns 5/Colors 3>>",
+                      Deflated(PngRows(15))});
+    }
+    for (int bits : {1, 2, 4, 16, 3}) {
+        cases.append({"PNG predictor of other depths",
+                      "/Filter/FlateDecode/DecodeParms<</Predictor 12/Columns 7/Colors 2/BitsPerComponent "
+                          + QByteArray::number(bits) + ">>",
+                      Deflated(PngRows((7 * 2 * bits + 7) / 8)), bits != 3});
+    }
+    for (int bits : {8, 1, 4, 12, 16, 32, 33}) {
+        cases.append({"TIFF predictor", "/Filter/FlateDecode/DecodeParms<</Predictor 2/Columns 9/Colors 3/BitsPerComponent "
+                                            + QByteArray::number(bits) + ">>",
+                      Deflated(text.left(9 * 3 * bits / 8 * 5 + 7)), bits <= 32});
+    }
+    cases.append({"LZW with a PNG predictor", "/Filter/LZWDecode/DecodeParms<</Predictor 15/Columns 4>>",
+                  LzwEncoded(PngRows(4))});
+    cases.append({"ASCIIHex then Flate with a predictor",
+                  "/Filter[/ASCIIHexDecode/FlateDecode]/DecodeParms[null<</Predictor 12/Columns 6>>]",
+                  Deflated(PngRows(6)).toHex()});
+    return cases;
+}
+
+// Runs in a child process: the engine's analysis, and its load, information,
+// encryption and save; gives each road's result and the largest allocation.
+struct Roads
+{
+    int analysis = -1;
+    int protection = -1;
+    size_t largestAllocation = 0;
+    size_t allocated = 0;
+};
+
+Roads RunRoads(const QString& input, const QString& output)
+{
+    int channel[2];
+    if (pipe(channel) != 0)
+        return {};
+    const pid_t child = fork();
+    if (child == 0) {
+        close(channel[0]);
+        // Room for the engine, never for the gigabytes the old decoders asked for.
+        const rlimit room{3UL << 30, 3UL << 30};
+        setrlimit(RLIMIT_AS, &room);
+        g_largestAllocation = 0;
+        g_allocated = 0;
+        Roads roads;
+        {
+            CPDFEngine engine;
+            roads.analysis = engine.AnalyseFile(input, QString()) > 0 ? 0 : engine.LastErrorCode();
+        }
+        {
+            CPDFEngine engine;
+            roads.protection = Protect(engine, {input, output});
+        }
+        roads.largestAllocation = g_largestAllocation;
+        roads.allocated = g_allocated;
+        [[maybe_unused]] const ssize_t written = write(channel[1], &roads, sizeof roads);
+        _exit(0);
+    }
+    close(channel[1]);
+    Roads roads;
+    if (child < 0 || read(channel[0], &roads, sizeof roads) != ssize_t(sizeof roads))
+        roads = {};
+    close(channel[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return roads;
+}
+
+struct HostileFile
+{
+    const char* name;
+    std::function<QByteArray()> make;
+};
+
+void PrintTo(const HostileFile& file, std::ostream* out)
+{
+    *out << file.name;
+}
+
+// Cross-reference rows with a predictor's row bytes and the given parameters.
+XrefEncoding Predicted(const QByteArray& filter, const QByteArray& parameters, bool png)
+{
+    return [=](const QByteArray& rows) {
+        QByteArray data;
+        for (qsizetype i = 0; i < rows.size(); i += 4)
+            data += (png ? QByteArray(1, '\0') : QByteArray()) + rows.mid(i, 4);
+        const QByteArray encoded = filter == "/LZWDecode" ? LzwEncoded(data) : Deflated(data);
+        return std::pair{"/Filter" + filter + "/DecodeParms<<" + parameters + ">>", encoded};
+    };
+}
+
+// The catalog lists sixty objects, each alone in an object stream that
+// inflates twice to 6 MiB: each within what one stream may cost.
+QByteArray ManyObjectStreamsFile()
+{
+    const QByteArray bomb = Deflated(Deflated("10 0 <</K 1>>", ' ', 6 << 20));
+    QByteArray pdf = "%PDF-1.5\n";
+    QList<std::array<int, 3>> entries{{0, 0, 255}};
+    QByteArray kids;
+    for (int i = 0; i < 60; ++i)
+        kids += QByteArray::number(10 + i) + " 0 R ";
+    for (const QByteArray& body : {"<</Type/Catalog/Pages 2 0 R/Extra[" + kids + "]>>", kPages, kPage}) {
+        entries.append({1, int(pdf.size()), 0});
+        pdf += Object(int(entries.size()) - 1, body);
+    }
+    while (entries.size() < 10)
+        entries.append({0, 0, 0});
+    for (int i = 0; i < 60; ++i)
+        entries.append({2, 70 + i, 0});
+    for (int i = 0; i < 60; ++i) {
+        entries.append({1, int(pdf.size()), 0});
+        pdf += Object(70 + i, Stream("/Type/ObjStm/N 1/First 5/Filter[/FlateDecode/FlateDecode]", bomb));
+    }
+    const qsizetype xref = pdf.size();
+    entries.append({1, int(xref), 0});
+    pdf += Object(130, Stream("/Type/XRef/Size 131/Root 1 0 R/W[1 2 1]", XrefRows(entries)));
+    return pdf + "startxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+}
+
+const QByteArray kHuge = "1353255926290448384";
+const QByteArray kCatalogInStream = "1 0 " + kCatalog;
+
+const HostileFile kHostileFiles[] = {
+    {"xref stream, PNG predictor, huge /Columns",
+     [] { return XrefStreamFile(Predicted("/FlateDecode", "/Predictor 12/Columns " + kHuge, true)); }},
+    {"five such xref streams chained by /Prev",
+     [] { return XrefStreamFile(Predicted("/FlateDecode", "/Predictor 12/Columns " + kHuge, true), 5); }},
+    {"xref stream, TIFF predictor, huge /Columns",
+     [] { return XrefStreamFile(Predicted("/FlateDecode", "/Predictor 2/Columns " + kHuge, false)); }},
+    {"xref stream, TIFF predictor, huge /Colors",
+     [] { return XrefStreamFile(Predicted("/FlateDecode", "/Predictor 2/Columns 4/Colors " + kHuge, false)); }},
+    {"xref stream, LZW, PNG predictor, huge /Columns",
+     [] { return XrefStreamFile(Predicted("/LZWDecode", "/Predictor 15/Columns " + kHuge, true)); }},
+    {"xref stream inflating twice to 256 MiB",
+     [] {
+         return XrefStreamFile([](const QByteArray& rows) {
+             return std::pair{QByteArray("/Filter[/FlateDecode/FlateDecode]"), Deflated(Deflated(rows, 0, 256 << 20))};
+         });
+     }},
+    {"xref stream, Flate then RunLength to 256 MiB",
+     [] {
+         return XrefStreamFile([](const QByteArray& rows) {
+             // Each two bytes 0x81 0x00 decode to 128 zeros.
+             const QByteArray runs = char(rows.size() - 1) + rows + QByteArray("\x81", 1).append('\0').repeated(2 << 20);
+             return std::pair{QByteArray("/Filter[/FlateDecode/RunLengthDecode]"), Deflated(runs)};
+         });
+     }},
+    {"object stream with the catalog, PNG predictor, huge /Columns",
+     [] { return ObjectStreamFile("/N 1/Filter/FlateDecode/DecodeParms<</Predictor 12/Columns " + kHuge + ">>", Deflated(kCatalogInStream)); }},
+    {"object stream with the catalog, TIFF predictor, huge /Colors",
+     [] {
+         return ObjectStreamFile("/N 1/Filter/FlateDecode/DecodeParms<</Predictor 2/Columns 1/Colors " + kHuge + ">>",
+                                 Deflated(kCatalogInStream));
+     }},
+    {"object stream inflating twice to 256 MiB",
+     [] { return ObjectStreamFile("/N 1/Filter[/FlateDecode/FlateDecode]", Deflated(Deflated(kCatalogInStream, ' ', 256 << 20))); }},
+    {"sixty object streams inflating twice to 6 MiB", ManyObjectStreamsFile},
+    {"object stream of Flate then ASCII85 z to 256 MiB",
+     [] { return ObjectStreamFile("/N 1/Filter[/FlateDecode/ASCII85Decode]", Deflated({}, 'z', 64 << 20, "~>")); }},
+};
+
+class EngineHostileStreams : public ::testing::TestWithParam<HostileFile>
+{
+};
+
+// The XMP packet of two Flate layers that decode to a title inside megabytes of white space.
+void MakePdfWithXmpInWhiteSpace(const QString& path, qint64 spaces)
+{
+    const QByteArray head = "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?><x:xmpmeta xmlns:x=\"adobe:ns:meta/\">";
+    const QByteArray tail =
+        "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description rdf:about=\"\" "
+        "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">Old</rdf:li>"
+        "</rdf:Alt></dc:title></rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end=\"w\"?>";
+    const QByteArray packet = Deflated(Deflated(head, ' ', spaces, tail));
+    WriteFile(path, ClassicFile("<</Type/Catalog/Pages 2 0 R/Metadata 4 0 R>>",
+                                Stream("/Type/Metadata/Subtype/XML/Filter[/FlateDecode/FlateDecode]", packet)));
+}
+
+} // namespace
+
+TEST(EngineDecoding, StreamsDecodeAsLibqpdfDecodesThem)
+{
+    // libqpdf's own decoders first: the engine puts its own in their place
+    // when it first opens a file, for this whole process.
+    const QList<DecodeCase> cases = DecodeCases();
+    std::vector<std::optional<std::string>> libqpdf;
+    for (const DecodeCase& c : cases)
+        libqpdf.push_back(DecodedStream(FileWithStream(c.keys, c.data)));
+    const QString plain = SandboxPath(QStringLiteral("plain.pdf"));
+    MakePdf(plain);
+    CPDFEngine engine;
+    ASSERT_GT(engine.AnalyseFile(plain, QString()), 0);
+
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(std::string(cases[i].name) + ", " + cases[i].keys.toStdString());
+        const std::optional<std::string> ours = DecodedStream(FileWithStream(cases[i].keys, cases[i].data));
+        EXPECT_EQ(ours.has_value(), cases[i].decodes);
+        EXPECT_EQ(ours, libqpdf[i]);
+    }
+}
+
+TEST_P(EngineHostileStreams, CostsLittleAndGivesDamageOrAGoodCopyOnEveryRoad)
+{
+    const QString input = SandboxPath(QStringLiteral("hostile.pdf"));
+    const QString output = SandboxPath(QStringLiteral("out.pdf"));
+    WriteFile(input, GetParam().make());
+    const Roads roads = RunRoads(input, output);
+    EXPECT_TRUE(roads.analysis == 0 || roads.analysis == 409) << roads.analysis;
+    EXPECT_TRUE(roads.protection == 0 || roads.protection == 409) << roads.protection;
+    EXPECT_LE(roads.largestAllocation, kAllocationCeiling);
+    EXPECT_LE(roads.allocated, kAllocatedCeiling);
+    if (roads.protection == 0) {
+        QString check;
+        EXPECT_EQ(RunTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), QStringLiteral("--password=user-secret"), output}, &check), 0)
+            << check.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(KnownFiles, EngineHostileStreams, ::testing::ValuesIn(kHostileFiles),
+                         [](const ::testing::TestParamInfo<HostileFile>& info) {
+                             return "File" + std::to_string(info.index);
+                         });
+
+TEST(EngineDecoding, OrdinaryStreamsAndWideImagesStillProtect)
+{
+    // libqpdf's writer makes object streams and a cross-reference stream
+    // with a PNG predictor; the image has a predictor row far past any
+    // bound, but its data is only copied.
+    const QString input = SandboxPath(QStringLiteral("ordinary.pdf"));
+    const QString output = SandboxPath(QStringLiteral("out.pdf"));
+    const QString plain = SandboxPath(QStringLiteral("plain.pdf"));
+    MakePdf(plain, 40, {{QStringLiteral("/Title"), QStringLiteral("Ordinary")}});
+    const QByteArray image = Deflated(Sample(5000));
+    {
+        QPDF pdf;
+        pdf.processFile(QFile::encodeName(plain).constData());
+        QPDFObjectHandle wide = QPDFObjectHandle::newStream(&pdf, image.toStdString());
+        wide.getDict().replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+        wide.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
+        wide.getDict().replaceKey("/Filter", QPDFObjectHandle::newName("/FlateDecode"));
+        wide.getDict().replaceKey("/DecodeParms", QPDFObjectHandle::parse("<< /Predictor 15 /Columns 300000 /Colors 4 /BitsPerComponent 16 >>"));
+        pdf.getRoot().replaceKey("/WideImage", wide);
+        QPDFWriter writer(pdf, QFile::encodeName(input).constData());
+        writer.setObjectStreamMode(qpdf_o_generate);
+        writer.setDecodeLevel(qpdf_dl_none);
+        writer.write();
+    }
+    CPDFEngine engine;
+    const int analysis = engine.AnalyseFile(input, QString());
+    ASSERT_GT(analysis, 0) << engine.LastErrorCode();
+    EXPECT_EQ(engine.GetAnalysisInfo(analysis, 3), QStringLiteral("Ordinary"));
+    EXPECT_EQ(engine.GetAnalysisInfo(analysis, 9), QStringLiteral("40"));
+    ASSERT_EQ(Protect(engine, {input, output}), 0);
+    QString check;
+    EXPECT_EQ(RunTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), QStringLiteral("--password=user-secret"), output}, &check), 0)
+        << check.toStdString();
+    EXPECT_EQ(PageTexts(output, QStringLiteral("user-secret")), PageTexts(input));
+    QPDF protectedCopy;
+    protectedCopy.processFile(QFile::encodeName(output).constData(), "user-secret");
+    const auto data = protectedCopy.getRoot().getKey("/WideImage").getRawStreamData();
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(data->getBuffer()), qsizetype(data->getSize())), image);
+}
+
+TEST(EngineDecoding, XmpPacketFarLargerThanAnyRealOneIsLeftAsItStands)
+{
+    const QString input = SandboxPath(QStringLiteral("xmp.pdf"));
+    const QString output = SandboxPath(QStringLiteral("out.pdf"));
+    MakePdfWithXmpInWhiteSpace(input, 24 << 20);
+    ProtectRequest request{input, output};
+    request.info[2] = QStringLiteral("New title");
+    CPDFEngine engine;
+    ASSERT_EQ(Protect(engine, request), 0) << engine.LastErrorCode();
+    // A copy of its input's size, not of the packet's.
+    EXPECT_LT(QFile(output).size(), 4 * QFile(input).size() + 4096);
+    EXPECT_EQ(PdfInfoField(PdfInfo(output, request.user), QStringLiteral("Title")), QStringLiteral("New title"));
+    EXPECT_EQ(RunTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), QStringLiteral("--password=") + request.user, output}), 0);
+}
+
+TEST(EngineDecoding, CompressedXmpPacketIsRewrittenCompressed)
+{
+    const QString input = SandboxPath(QStringLiteral("xmp.pdf"));
+    const QString output = SandboxPath(QStringLiteral("out.pdf"));
+    MakePdfWithXmpInWhiteSpace(input, 20000);
+    ProtectRequest request{input, output};
+    request.info[2] = QStringLiteral("New title");
+    CPDFEngine engine;
+    ASSERT_EQ(Protect(engine, request), 0) << engine.LastErrorCode();
+    QString xmp;
+    ASSERT_EQ(RunTool(QStringLiteral("pdfinfo"), {QStringLiteral("-meta"), QStringLiteral("-upw"), request.user, output}, &xmp), 0);
+    EXPECT_TRUE(xmp.contains(QStringLiteral("<rdf:li xml:lang=\"x-default\">New title</rdf:li>"))) << xmp.left(300).toStdString();
+    QPDF protectedCopy;
+    protectedCopy.processFile(QFile::encodeName(output).constData(), request.user.toUtf8().constData());
+    QPDFObjectHandle metadata = protectedCopy.getRoot().getKey("/Metadata");
+    EXPECT_EQ(metadata.getDict().getKey("/Filter").unparse(), "/FlateDecode");
+    EXPECT_LT(metadata.getDict().getKey("/Length").getIntValue(), 2000);
+}
+
+TEST(EngineDecoding, DamageFoundWhileSavingGivesTheLoadsReason)
+{
+    const struct
+    {
+        const char* name;
+        QByteArray pdf;
+    } cases[] = {
+        {"object stream with a huge /N", ObjectStreamFile("/N 2147483647", kCatalogInStream)},
+        {"object stream that contains itself", ObjectStreamFile("/N 1", kCatalogInStream, true)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString input = SandboxPath(QStringLiteral("damaged.pdf"));
+        const QString output = SandboxPath(QStringLiteral("out.pdf"));
+        WriteFile(input, c.pdf);
+        CPDFEngine engine;
+        EXPECT_EQ(engine.AnalyseFile(input, QString()), 0);
+        EXPECT_EQ(engine.LastErrorCode(), 409);
+        EXPECT_EQ(Protect(engine, {input, output}), 409);
+        EXPECT_FALSE(QFile::exists(output));
+    }
+}
