@@ -491,6 +491,46 @@ class EngineHostileStreams : public ::testing::TestWithParam<HostileFile>
 {
 };
 
+// Pages that show "Page 1", "Page 2" and so on, each alone in an object
+// stream that inflates twice to the page and padding bytes of white space.
+QByteArray PagesInObjectStreamsFile(int pageCount, qint64 padding)
+{
+    // Pages from 10, their object streams after them, their contents after those.
+    const int firstPage = 10;
+    const int xrefNumber = firstPage + 3 * pageCount;
+    QList<std::array<int, 3>> entries(xrefNumber + 1, {0, 0, 0});
+    entries[0] = {0, 0, 255};
+    QByteArray pdf = "%PDF-1.5\n";
+    auto plain = [&](int number, const QByteArray& body) {
+        entries[number] = {1, int(pdf.size()), 0};
+        pdf += Object(number, body);
+    };
+    QByteArray kids;
+    for (int i = 0; i < pageCount; ++i)
+        kids += QByteArray::number(firstPage + i) + " 0 R ";
+    plain(1, kCatalog);
+    plain(2, "<</Type/Pages/Kids[" + kids + "]/Count " + QByteArray::number(pageCount) + ">>");
+    plain(3, "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>");
+    for (int i = 0; i < pageCount; ++i) {
+        const int page = firstPage + i;
+        const int objectStream = page + pageCount;
+        const int content = objectStream + pageCount;
+        plain(content, Stream({}, "BT /F1 24 Tf 72 720 Td (Page " + QByteArray::number(i + 1) + ") Tj ET"));
+        const QByteArray head = QByteArray::number(page) + " 0 ";
+        const QByteArray body = "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Resources<</Font<</F1 3 0 R>>>>"
+                                "/Contents " + QByteArray::number(content) + " 0 R>>";
+        plain(objectStream, Stream("/Type/ObjStm/N 1/First " + QByteArray::number(head.size())
+                                       + "/Filter[/FlateDecode/FlateDecode]",
+                                   Deflated(Deflated(head + body, ' ', padding))));
+        entries[page] = {2, objectStream, 0};
+    }
+    const qsizetype xref = pdf.size();
+    entries[xrefNumber] = {1, int(xref), 0};
+    pdf += Object(xrefNumber, Stream("/Type/XRef/Size " + QByteArray::number(xrefNumber + 1) + "/Root 1 0 R/W[1 2 1]",
+                                     XrefRows(entries)));
+    return pdf + "startxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+}
+
 // The XMP packet of two Flate layers that decode to a title inside megabytes of white space.
 void MakePdfWithXmpInWhiteSpace(const QString& path, qint64 spaces)
 {
@@ -548,6 +588,39 @@ INSTANTIATE_TEST_SUITE_P(KnownFiles, EngineHostileStreams, ::testing::ValuesIn(k
                          [](const ::testing::TestParamInfo<HostileFile>& info) {
                              return "File" + std::to_string(info.index);
                          });
+
+// libqpdf reads the objects of a stream that a bound stopped as null and
+// goes on: a copy made then would lack them, pages among them, and say
+// nothing. Past a bound the file is damaged, as any other it cannot read whole.
+TEST(EngineDecoding, AFilePastABoundIsRefusedNeverCopiedWithoutWhatTheBoundKept)
+{
+    const struct
+    {
+        const char* name;
+        int pages;
+        qint64 padding;
+    } cases[] = {
+        {"a page in a stream past what one stream may decode", 1, 10 << 20},
+        {"pages in streams within that, together past what a document may", 10, 7 << 20},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString input = SandboxPath(QStringLiteral("padded.pdf"));
+        const QString output = SandboxPath(QStringLiteral("out.pdf"));
+        QFile::remove(output);
+        WriteFile(input, PagesInObjectStreamsFile(c.pages, c.padding));
+        const QStringList pages = PageTexts(input);
+        ASSERT_EQ(pages.size(), c.pages);
+        const Roads roads = RunRoads(input, output);
+        EXPECT_TRUE(roads.analysis == 0 || roads.analysis == 409) << roads.analysis;
+        if (roads.protection == 0) {
+            EXPECT_EQ(PageTexts(output, QStringLiteral("user-secret")), pages);
+        } else {
+            EXPECT_EQ(roads.protection, 409);
+            EXPECT_FALSE(QFile::exists(output));
+        }
+    }
+}
 
 TEST(EngineDecoding, OrdinaryStreamsAndWideImagesStillProtect)
 {

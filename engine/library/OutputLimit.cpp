@@ -11,9 +11,10 @@ namespace {
 
 } // namespace
 
-OutputLimit::OutputLimit(Pipeline* next, size_t& left)
+OutputLimit::OutputLimit(Pipeline* next, size_t& left, bool& stopped)
     : Pipeline("output limit", next)
     , m_left(left)
+    , m_stopped(stopped)
 {
 }
 
@@ -21,6 +22,7 @@ void OutputLimit::write(const unsigned char* data, size_t length)
 {
     if (m_passed || length > m_left) {
         m_passed = true;
+        m_stopped = true;
         Refuse();
     }
     m_left -= length;

@@ -20,6 +20,15 @@ void RefuseChangedInput(const PdfDocument& source)
         throw EngineError{ErrorCode::kDamaged};
 }
 
+// libqpdf goes on past a stream that a decode bound refused, reading its
+// objects as null or rebuilding the cross-reference table without it: what
+// it holds then is not the file, and a copy would lose what it lost.
+void RefuseIfPastBounds(const PdfDocument& document)
+{
+    if (document.decodeBudget->exceeded)
+        throw EngineError{ErrorCode::kDamaged};
+}
+
 // A write that failed on the output is the output's failure, whatever libqpdf made of it.
 EngineError WriteFailure(const AtomicOutputFile& output, int otherwise)
 {
@@ -64,6 +73,7 @@ PdfDocument OpenPdfDocument(const std::string& path, const std::u16string& passw
                 continue;
             throw;
         }
+        RefuseIfPastBounds(document);
         document.pdf = std::move(pdf);
         return document;
     }
@@ -74,6 +84,7 @@ void ReadDocument(const PdfDocument& document, const std::function<void()>& work
 {
     const DecodeScope scope(*document.decodeBudget);
     ReportDamage(work);
+    RefuseIfPastBounds(document);
 }
 
 void WritePdfDocument(const PdfDocument& source, const std::string& target, mode_t mode,
@@ -98,6 +109,7 @@ void WritePdfDocument(const PdfDocument& source, const std::string& target, mode
     }
     output.CheckWritten();
     RefuseChangedInput(source);
+    RefuseIfPastBounds(source);
     output.Commit();
 }
 

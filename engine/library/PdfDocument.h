@@ -29,8 +29,9 @@ PdfDocument OpenPdfDocument(const std::string& path, const std::u16string& passw
 // Runs work, which reads the document's objects, within its decode budget.
 // libqpdf finds much of a file's damage only as it reads on, and throws then
 // what it throws when a file cannot be opened: the failure is the one the
-// opening gives (404, 401 for an encryption it does not support, else 409).
-// EngineErrors pass as they are.
+// opening gives (404, 401 for an encryption it does not support, else 409);
+// 409 too when a stream it read was past a decode bound. EngineErrors pass
+// as they are.
 void ReadDocument(const PdfDocument& document, const std::function<void()>& work);
 
 // Writes the document to target, which must not exist, through an
@@ -38,8 +39,8 @@ void ReadDocument(const PdfDocument& document, const std::function<void()>& work
 // no decoding, no recompression; only libqpdf's writer decodes the /Metadata
 // streams of an output without encryption, to write them plain, within the
 // document's decode budget. Throws EngineError 402 (target exists), 403
-// (no output), 409 (input data unreadable, or the input file changed while it
-// was read), 104.
+// (no output), 409 (input data unreadable or past a decode bound, or the
+// input file changed while it was read), 104.
 void WritePdfDocument(const PdfDocument& source, const std::string& target, mode_t mode,
                       const std::function<void(QPDFWriter&)>& configure);
 

@@ -41,15 +41,23 @@ protected:
 
     Pipeline* Bounded(Pipeline* next)
     {
+        bool& exceeded = t_budget ? t_budget->exceeded : m_exceeded;
         if (t_budget)
-            next = Keep(std::make_unique<OutputLimit>(next, t_budget->left));
+            next = Keep(std::make_unique<OutputLimit>(next, t_budget->left, exceeded));
         m_left = t_filterLimit;
-        return Keep(std::make_unique<OutputLimit>(next, m_left));
+        return Keep(std::make_unique<OutputLimit>(next, m_left, exceeded));
+    }
+
+    static void NoteRefusal()
+    {
+        if (t_budget)
+            t_budget->exceeded = true;
     }
 
 private:
     std::vector<std::unique_ptr<Pipeline>> m_pipelines;
     size_t m_left = 0;
+    bool m_exceeded = false; // outside any scope no one asks
 };
 
 // libqpdf's reading of the decode parameters, key by key, so that every
@@ -94,7 +102,12 @@ public:
                 filterable = filterable && (number == 0 || number == 1);
             }
         }
-        return filterable && PredictorFits();
+        if (!filterable || !PredictorValid())
+            return false;
+        if (RowFits())
+            return true;
+        NoteRefusal();
+        return false;
     }
 
     Pipeline* getDecodePipeline(Pipeline* next) override
@@ -111,17 +124,25 @@ public:
     }
 
 private:
-    bool PredictorFits() const
+    // The parameters libqpdf's predictors throw on when they are made.
+    bool PredictorValid() const
     {
         if (m_predictor == 1)
             return true;
         if (m_columns < 1 || m_colors < 1)
             return false;
-        const size_t bits = static_cast<size_t>(m_bitsPerComponent);
-        const bool png = m_predictor >= 10;
-        if (png ? !(bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16) : (bits < 1 || bits > 64))
-            return false;
+        const int bits = m_bitsPerComponent;
+        if (m_predictor >= 10)
+            return bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16;
+        return bits >= 1 && bits <= 64;
+    }
+
+    bool RowFits() const
+    {
+        if (m_predictor == 1)
+            return true;
         // In two steps: columns x colors x bits can pass what 64 bits hold.
+        const size_t bits = static_cast<size_t>(m_bitsPerComponent);
         return static_cast<size_t>(m_columns) * static_cast<size_t>(m_colors) <= kMaxRowBytes * 8 / bits;
     }
 

@@ -8,8 +8,10 @@
 // at a budget, both in proportion to the file's size. libqpdf takes a
 // stream they refuse as one it cannot decode, as it takes damaged stream
 // data: it then rebuilds the cross-reference table, or reads the objects of
-// that stream as null. Streams that are copied to the output are never
-// decoded, so none of this touches them.
+// that stream as null, and goes on. The document it then holds is not the
+// file, so the budget notes the refusal and the engine refuses the file as
+// damaged. Streams that are copied to the output are never decoded, so none
+// of this touches them.
 #pragma once
 
 #include <cstddef>
@@ -33,6 +35,8 @@ struct DecodeBudget
 {
     size_t left;
     size_t filterLimit;
+    // A decode was refused at a bound: what libqpdf read is not the file.
+    bool exceeded = false;
 };
 
 DecodeBudget DocumentDecodeBudget(off_t fileSize);

@@ -1,6 +1,7 @@
 #include "XmpMetadata.h"
 
 #include "OutputLimit.h"
+#include "StreamDecoders.h"
 
 #include <qpdf/Pl_Flate.hh>
 #include <qpdf/Pl_String.hh>
@@ -246,13 +247,18 @@ void UpdateField(pugi::xml_node rdf, const Field& field, const std::string& text
 }
 
 // The packet, when its filters decode it to at most kMaxPacketBytes. Lossy
-// filters never carry XML.
+// filters never carry XML. The decode has an allowance of its own: a packet
+// stopped at its limit is one left alone, not a file that is damaged.
 std::optional<std::string> DecodedPacket(QPDFObjectHandle metadata)
 {
     std::string packet;
     Pl_String collect("xmp packet", nullptr, packet);
     size_t left = kMaxPacketBytes;
-    OutputLimit limit(&collect, left);
+    bool stopped = false;
+    OutputLimit limit(&collect, left, stopped);
+    // Hexadecimal or base-85 data on the way may take twice the packet.
+    DecodeBudget allowance{4 * kMaxPacketBytes, 2 * kMaxPacketBytes};
+    const DecodeScope scope(allowance);
     bool decoded = false;
     if (!metadata.pipeStreamData(&limit, &decoded, 0, qpdf_dl_specialized, true) || !decoded)
         return std::nullopt;
