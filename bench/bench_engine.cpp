@@ -18,6 +18,7 @@
 // its own, and run this program against them in turn, many times over
 // (LD_LIBRARY_PATH=that-folder bench_engine 0 1000 0).
 #include "ProcessHeap.h"
+#include "ScratchFolder.h"
 #include "VarneloEngine.h"
 
 #include <qpdf/QPDF.hh>
@@ -335,17 +336,6 @@ double Median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-std::string ScratchFolder()
-{
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/bench_engine-XXXXXX";
-    if (!mkdtemp(pattern.data())) {
-        std::perror("mkdtemp");
-        std::exit(1);
-    }
-    return pattern;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -366,7 +356,7 @@ int main(int argc, char** argv)
     const int largeMegabytes = argc > 2 ? std::atoi(argv[2]) : 300;
     const int pageCount = argc > 3 ? std::atoi(argv[3]) : 100000;
 
-    const fs::path root = ScratchFolder();
+    const fs::path root = ScratchFolder("bench_engine");
     fs::create_directories(root / "small");
 
     std::vector<std::string> inputs;

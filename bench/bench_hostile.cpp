@@ -12,6 +12,7 @@
 // Prints each case's wall time and peak memory (for the engine, above the
 // footprint of a process that analysed a plain one-page file; for the tools,
 // all of it), and the engine's result: its error code, or the output's size. The files are made under TMPDIR.
+#include "ScratchFolder.h"
 #include "VarneloEngine.h"
 
 #include <qpdf/Pl_Buffer.hh>
@@ -469,17 +470,6 @@ void Print(const char* who, const Run& run, long footprint, const std::string& r
                 result.c_str());
 }
 
-std::string ScratchFolder()
-{
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/bench_hostile-XXXXXX";
-    if (!mkdtemp(pattern.data())) {
-        std::perror("mkdtemp");
-        std::exit(1);
-    }
-    return pattern;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -496,7 +486,7 @@ int main(int argc, char** argv)
     }
     const double limit = argc > 1 ? std::atof(argv[1]) : 60;
     const std::string only = argc > 2 ? argv[2] : "";
-    const fs::path root = ScratchFolder();
+    const fs::path root = ScratchFolder("bench_hostile");
     long footprint = 0;
     for (const Case& c : Cases()) {
         if (c.name != "plain" && c.name.find(only) == std::string::npos)
