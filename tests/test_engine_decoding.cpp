@@ -10,6 +10,7 @@
 #include <array>
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
@@ -21,8 +22,6 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFWriter.hh>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 // The largest single allocation this program has asked for, and all it has
 // asked for: whether the engine went for gigabytes, at once or bit by bit,
@@ -359,12 +358,7 @@ struct Roads
 
 Roads RunRoads(const QString& input, const QString& output)
 {
-    int channel[2];
-    if (pipe(channel) != 0)
-        return {};
-    const pid_t child = fork();
-    if (child == 0) {
-        close(channel[0]);
+    const std::optional<QByteArray> report = OutputOfChild([&](FILE* out) {
         // Room for the engine, never for the gigabytes the old decoders asked for.
         const rlimit room{3UL << 30, 3UL << 30};
         setrlimit(RLIMIT_AS, &room);
@@ -381,16 +375,11 @@ Roads RunRoads(const QString& input, const QString& output)
         }
         roads.largestAllocation = g_largestAllocation;
         roads.allocated = g_allocated;
-        [[maybe_unused]] const ssize_t written = write(channel[1], &roads, sizeof roads);
-        _exit(0);
-    }
-    close(channel[1]);
+        std::fwrite(&roads, sizeof roads, 1, out);
+    });
     Roads roads;
-    if (child < 0 || read(channel[0], &roads, sizeof roads) != ssize_t(sizeof roads))
-        roads = {};
-    close(channel[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
+    if (report && report->size() == qsizetype(sizeof roads))
+        std::memcpy(&roads, report->constData(), sizeof roads);
     return roads;
 }
 
