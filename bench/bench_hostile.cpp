@@ -12,25 +12,20 @@
 // Prints each case's wall time and peak memory (for the engine, above the
 // footprint of a process that analysed a plain one-page file; for the tools,
 // all of it), and the engine's result: its error code, or the output's size. The files are made under TMPDIR.
+#include "HostileFiles.h"
 #include "ScratchFolder.h"
 #include "VarneloEngine.h"
 
-#include <qpdf/Pl_Buffer.hh>
-#include <qpdf/Pl_Flate.hh>
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFWriter.hh>
-
+#include <QFile>
 #include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <map>
 #include <spawn.h>
 #include <string>
 #include <sys/resource.h>
@@ -49,295 +44,55 @@ using Clock = std::chrono::steady_clock;
 
 // ---- Making the files -------------------------------------------------------
 
-// Bytes through one Flate layer per count, made a piece at a time so that a
-// gibibyte of padding never sits in memory.
-std::string Deflated(const std::function<void(Pipeline&)>& produce, int layers)
-{
-    Pl_Buffer buffer("deflated");
-    std::vector<std::unique_ptr<Pl_Flate>> flates;
-    Pipeline* next = &buffer;
-    for (int i = 0; i < layers; ++i) {
-        flates.push_back(std::make_unique<Pl_Flate>("layer", next, Pl_Flate::a_deflate));
-        next = flates.back().get();
-    }
-    produce(*next);
-    next->finish();
-    std::unique_ptr<Buffer> data(buffer.getBuffer());
-    return std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
-}
-
-// text, then count copies of fill.
-std::function<void(Pipeline&)> TextThenFill(const std::string& text, size_t count, char fill,
-                                            const std::string& tail = {})
-{
-    return [=](Pipeline& out) {
-        out.writeString(text);
-        const std::string chunk(1 << 20, fill);
-        for (size_t left = count; left > 0;) {
-            const size_t n = std::min(left, chunk.size());
-            out.write(reinterpret_cast<const unsigned char*>(chunk.data()), n);
-            left -= n;
-        }
-        out.writeString(tail);
-    };
-}
-
-std::string FilterArray(int layers)
-{
-    std::string filters;
-    for (int i = 0; i < layers; ++i)
-        filters += " /FlateDecode";
-    return "[" + filters + " ]";
-}
-
-// A PDF written object by object, with its cross-reference section made
-// from the offsets it recorded.
-class RawPdf
-{
-public:
-    RawPdf() : m_bytes("%PDF-1.7\n%\xe2\xe3\xcf\xd3\n") {}
-
-    void Object(int number, const std::string& body)
-    {
-        m_offsets[number] = m_bytes.size();
-        m_bytes += std::to_string(number) + " 0 obj\n" + body + "\nendobj\n";
-    }
-
-    // dictionary: the stream's keys without /Length and without the brackets.
-    void Stream(int number, const std::string& dictionary, const std::string& data)
-    {
-        Object(number, "<< " + dictionary + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data
-                           + "\nendstream");
-    }
-
-    size_t OffsetOf(int number) const { return m_offsets.at(number); }
-    size_t Size() const { return m_bytes.size(); }
-
-    std::string WithTable(const std::string& trailer) const
-    {
-        std::string bytes = m_bytes;
-        const size_t start = bytes.size();
-        const int size = m_offsets.rbegin()->first + 1;
-        bytes += "xref\n0 " + std::to_string(size) + "\n0000000000 65535 f \n";
-        for (int number = 1; number < size; ++number) {
-            char line[32];
-            const auto found = m_offsets.find(number);
-            std::snprintf(line, sizeof line, "%010zu 00000 %c \n", found == m_offsets.end() ? 0 : found->second,
-                          found == m_offsets.end() ? 'f' : 'n');
-            bytes += line;
-        }
-        return bytes + "trailer\n<< /Size " + std::to_string(size) + " " + trailer + " >>\nstartxref\n"
-            + std::to_string(start) + "\n%%EOF\n";
-    }
-
-    // Ends the file at the cross-reference stream that object number holds.
-    std::string EndingAt(int number) const
-    {
-        return m_bytes + "startxref\n" + std::to_string(m_offsets.at(number)) + "\n%%EOF\n";
-    }
-
-private:
-    std::string m_bytes;
-    std::map<int, size_t> m_offsets;
-};
-
-const std::string kCatalog = "<< /Type /Catalog /Pages 2 0 R >>";
-const std::string kPages = "<< /Type /Pages /Kids [3 0 R] /Count 1 >>";
-const std::string kPage = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>";
-
-void AddOnePage(RawPdf& pdf)
-{
-    pdf.Object(1, kCatalog);
-    pdf.Object(2, kPages);
-    pdf.Object(3, kPage);
-}
-
-// A cross-reference stream entry: type, field 2 in four bytes, field 3 in two.
-std::string XrefEntry(int type, size_t field2, int field3)
-{
-    std::string entry(1, static_cast<char>(type));
-    for (int shift = 24; shift >= 0; shift -= 8)
-        entry += static_cast<char>((field2 >> shift) & 0xFF);
-    entry += static_cast<char>((field3 >> 8) & 0xFF);
-    entry += static_cast<char>(field3 & 0xFF);
-    return entry;
-}
-
-// One page, then cross-reference streams with the given filter and
-// parameters, the later ones pointing at the earlier through /Prev.
-std::string XrefStreamFile(const std::string& filter, const std::string& parameters, int chain,
-                           const std::string& data)
-{
-    RawPdf pdf;
-    AddOnePage(pdf);
-    std::string previous;
-    for (int i = 0; i < chain; ++i) {
-        const int number = 4 + i;
-        pdf.Stream(number,
-                   "/Type /XRef /Size " + std::to_string(number + 1) + " /W [1 4 2] /Root 1 0 R /Filter " + filter
-                       + " /DecodeParms " + parameters + previous,
-                   data);
-        previous = " /Prev " + std::to_string(pdf.OffsetOf(number));
-    }
-    return pdf.EndingAt(3 + chain);
-}
-
-// The catalog lives in object stream 4, whose filter and parameters are
-// given; object 5 is a plain cross-reference stream that finds it there.
-std::string ObjectStreamFile(const std::string& dictionary, const std::string& data)
-{
-    RawPdf pdf;
-    pdf.Object(2, kPages);
-    pdf.Object(3, kPage);
-    pdf.Stream(4, "/Type /ObjStm " + dictionary, data);
-    std::string entries = XrefEntry(0, 0, 65535) + XrefEntry(2, 4, 0) + XrefEntry(1, pdf.OffsetOf(2), 0)
-        + XrefEntry(1, pdf.OffsetOf(3), 0) + XrefEntry(1, pdf.OffsetOf(4), 0) + XrefEntry(1, pdf.Size(), 0);
-    pdf.Stream(5, "/Type /XRef /Size 6 /W [1 4 2] /Root 1 0 R", entries);
-    return pdf.EndingAt(5);
-}
-
-std::string CatalogInObjectStream(size_t padding, int layers)
-{
-    const std::string head = "1 0 ";
-    const std::string data = Deflated(TextThenFill(head + kCatalog, padding, ' '), layers);
-    return ObjectStreamFile("/N 1 /First " + std::to_string(head.size()) + " /Filter " + FilterArray(layers), data);
-}
-
-std::string CatalogWithPredictor(const std::string& parameters)
-{
-    const std::string head = "1 0 ";
-    const std::string data = Deflated(TextThenFill(head + kCatalog, 0, ' '), 1);
-    return ObjectStreamFile("/N 1 /First " + std::to_string(head.size())
-                                + " /Filter /FlateDecode /DecodeParms " + parameters,
-                            data);
-}
-
-std::string XmpPacketFile(size_t whiteSpace)
-{
-    const std::string head =
-        "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>"
-        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
-        "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\"/></rdf:RDF>";
-    const std::string tail = "</x:xmpmeta><?xpacket end=\"w\"?>";
-    RawPdf pdf;
-    pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R /Metadata 4 0 R >>");
-    pdf.Object(2, kPages);
-    pdf.Object(3, kPage);
-    pdf.Stream(4, "/Type /Metadata /Subtype /XML /Filter " + FilterArray(2),
-               Deflated(TextThenFill(head, whiteSpace, ' ', tail), 2));
-    return pdf.WithTable("/Root 1 0 R");
-}
-
-// The object stream of one page's file claims far more objects than it holds.
-std::string ObjectStreamClaimingObjects(long long count)
-{
-    const std::string head = "1 0 ";
-    return ObjectStreamFile("/N " + std::to_string(count) + " /First " + std::to_string(head.size()), head + kCatalog);
-}
-
-// Page trees, made with libqpdf and written with compressed object streams.
-std::string WrittenByQpdf(QPDF& pdf)
-{
-    QPDFWriter writer(pdf);
-    writer.setOutputMemory();
-    writer.setObjectStreamMode(qpdf_o_generate);
-    writer.setStaticID(true);
-    writer.write();
-    std::unique_ptr<Buffer> data(writer.getBuffer());
-    return std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
-}
-
-QPDFObjectHandle NewPage(QPDF& pdf)
-{
-    return pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 200 200] >>"));
-}
-
-// The root lists one page, then itself count times.
-std::string RootListedAgain(int count)
-{
-    QPDF pdf;
-    pdf.emptyPDF();
-    QPDFObjectHandle root = pdf.getRoot().getKey("/Pages");
-    std::vector<QPDFObjectHandle> kids{NewPage(pdf)};
-    kids.insert(kids.end(), static_cast<size_t>(count), root);
-    root.replaceKey("/Kids", QPDFObjectHandle::newArray(kids));
-    root.replaceKey("/Count", QPDFObjectHandle::newInteger(1));
-    return WrittenByQpdf(pdf);
-}
-
-// The root's /Kids is an indirect array whose first item is a direct node
-// whose /Kids is that same array.
-std::string LoopThroughDirectNode()
-{
-    QPDF pdf;
-    pdf.emptyPDF();
-    QPDFObjectHandle root = pdf.getRoot().getKey("/Pages");
-    QPDFObjectHandle kids = pdf.makeIndirectObject(QPDFObjectHandle::newArray());
-    QPDFObjectHandle direct = QPDFObjectHandle::parse("<< /Type /Pages /Count 1 >>");
-    direct.replaceKey("/Kids", kids);
-    kids.appendItem(direct);
-    kids.appendItem(NewPage(pdf));
-    root.replaceKey("/Kids", kids);
-    root.replaceKey("/Count", QPDFObjectHandle::newInteger(1));
-    return WrittenByQpdf(pdf);
-}
-
-// levels indirect /Kids arrays, each with two direct nodes whose /Kids is
-// the next array; the last lists one page: 2^levels paths to it.
-std::string SharedDirectNodes(int levels)
-{
-    QPDF pdf;
-    pdf.emptyPDF();
-    QPDFObjectHandle next = pdf.makeIndirectObject(QPDFObjectHandle::newArray({NewPage(pdf)}));
-    for (int level = 0; level < levels; ++level) {
-        QPDFObjectHandle array = pdf.makeIndirectObject(QPDFObjectHandle::newArray());
-        for (int i = 0; i < 2; ++i) {
-            QPDFObjectHandle node = QPDFObjectHandle::parse("<< /Type /Pages /Count 1 >>");
-            node.replaceKey("/Kids", next);
-            array.appendItem(node);
-        }
-        next = array;
-    }
-    QPDFObjectHandle root = pdf.getRoot().getKey("/Pages");
-    root.replaceKey("/Kids", next);
-    root.replaceKey("/Count", QPDFObjectHandle::newInteger(1));
-    return WrittenByQpdf(pdf);
-}
-
 struct Case
 {
     std::string name;
-    std::function<std::string()> make;
+    std::function<void(const QString& path)> make;
 };
+
+// A case whose file is made whole in memory.
+std::function<void(const QString&)> Bytes(const std::function<QByteArray()>& make)
+{
+    return [make](const QString& path) {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(make()) < 0)
+            std::exit(1);
+    };
+}
 
 std::vector<Case> Cases()
 {
-    const std::string hugeColumns = "1353255926290448384";
-    const std::string oneLine = std::string(7, '\0'); // a row of the PNG predictor's input
-    const std::string xrefData = Deflated(TextThenFill(oneLine, 0, ' '), 1);
+    const QByteArray png = "/Predictor 12/Columns " + kHuge;
     return {
-        {"plain", [] { return ObjectStreamClaimingObjects(1); }},
-        {"tree: root listed again 200,000 times", [] { return RootListedAgain(200000); }},
-        {"tree: loop through a direct node", [] { return LoopThroughDirectNode(); }},
-        {"tree: 40 levels of shared direct nodes", [] { return SharedDirectNodes(40); }},
-        {"xref stream: PNG predictor, huge /Columns",
-         [=] { return XrefStreamFile("/FlateDecode", "<< /Predictor 12 /Columns " + hugeColumns + " >>", 1, xrefData); }},
+        {"plain", Bytes([] { return ObjectStreamFile("/N 1", kCatalogInStream); })},
+        {"tree: root listed again 200,000 times", [](const QString& path) { RootListedAfterItsPage(path, 200000); }},
+        {"tree: loop through a direct node", LoopThroughDirectNode},
+        {"tree: 40 levels of shared direct nodes", [](const QString& path) { DirectNodesSharingKids(path, 40); }},
+        {"xref stream: PNG predictor, huge /Columns", Bytes([=] { return XrefStreamFile(Predicted("/FlateDecode", png, true)); })},
         {"xref stream: the same, five chained by /Prev",
-         [=] { return XrefStreamFile("/FlateDecode", "<< /Predictor 12 /Columns " + hugeColumns + " >>", 5, xrefData); }},
+         Bytes([=] { return XrefStreamFile(Predicted("/FlateDecode", png, true), 5); })},
         {"xref stream: TIFF predictor, huge /Columns",
-         [=] { return XrefStreamFile("/FlateDecode", "<< /Predictor 2 /Columns 2147483647 >>", 1, xrefData); }},
+         Bytes([] { return XrefStreamFile(Predicted("/FlateDecode", "/Predictor 2/Columns " + kHuge, false)); })},
         {"xref stream: TIFF predictor, huge /Colors",
-         [=] { return XrefStreamFile("/FlateDecode", "<< /Predictor 2 /Columns 1 /Colors 2147483647 >>", 1, xrefData); }},
+         Bytes([] { return XrefStreamFile(Predicted("/FlateDecode", "/Predictor 2/Columns 4/Colors " + kHuge, false)); })},
         {"xref stream: LZW, PNG predictor, huge /Columns",
-         [=] { return XrefStreamFile("/LZWDecode", "<< /Predictor 12 /Columns 2147483647 >>", 1, xrefData); }},
-        {"xref stream: two Flate layers, 700 MB", [] { return XrefStreamFile(FilterArray(2), "null", 1, Deflated(TextThenFill("", 700u << 20, '\0'), 2)); }},
+         Bytes([] { return XrefStreamFile(Predicted("/LZWDecode", "/Predictor 15/Columns " + kHuge, true)); })},
+        {"xref stream: two Flate layers, 700 MB", Bytes([] {
+             return XrefStreamFile([](const QByteArray& rows) {
+                 return std::pair{QByteArray("/Filter[/FlateDecode/FlateDecode]"), Deflated(Deflated(rows, 0, 700 << 20))};
+             });
+         })},
         {"object stream: catalog, PNG predictor, huge /Columns",
-         [=] { return CatalogWithPredictor("<< /Predictor 12 /Columns " + hugeColumns + " >>"); }},
-        {"object stream: catalog, TIFF predictor, huge /Colors",
-         [] { return CatalogWithPredictor("<< /Predictor 2 /Columns 1 /Colors 2147483647 >>"); }},
-        {"object stream: two Flate layers, 1 GiB", [] { return CatalogInObjectStream(1u << 30, 2); }},
-        {"object stream: /N 2147483647", [] { return ObjectStreamClaimingObjects(2147483647); }},
-        {"XMP: two Flate layers, 200 MB of white space", [] { return XmpPacketFile(200u << 20); }},
+         Bytes([=] { return ObjectStreamFile("/N 1/Filter/FlateDecode/DecodeParms<<" + png + ">>", Deflated(kCatalogInStream)); })},
+        {"object stream: catalog, TIFF predictor, huge /Colors", Bytes([] {
+             return ObjectStreamFile("/N 1/Filter/FlateDecode/DecodeParms<</Predictor 2/Columns 1/Colors " + kHuge + ">>",
+                                     Deflated(kCatalogInStream));
+         })},
+        {"object stream: two Flate layers, 1 GiB", Bytes([] {
+             return ObjectStreamFile("/N 1/Filter[/FlateDecode/FlateDecode]", Deflated(Deflated(kCatalogInStream, ' ', 1 << 30)));
+         })},
+        {"object stream: /N 2147483647", Bytes([] { return ObjectStreamFile("/N 2147483647", kCatalogInStream); })},
+        {"XMP: two Flate layers, 200 MB of white space", Bytes([] { return XmpInWhiteSpaceFile(200 << 20); })},
     };
 }
 
@@ -493,9 +248,7 @@ int main(int argc, char** argv)
             continue;
         const std::string input = (root / "input.pdf").string();
         const std::string output = (root / "output.pdf").string();
-        {
-            std::ofstream(input, std::ios::binary) << c.make();
-        }
+        c.make(QString::fromStdString(input));
         if (c.name == "plain") {
             footprint = Spawn({Self(), "--call", "analyse", input, output}, limit).peakKilobytes;
             std::printf("engine footprint (a plain file analysed): %.1f MB; limit %.0f s; memory is above it\n",

@@ -4,6 +4,7 @@
 // only while a save reads the file gives the code the load gives.
 #include "CPDFEngine.h"
 #include "EngineChecks.h"
+#include "HostileFiles.h"
 #include "TestSupport.h"
 
 #include <QFile>
@@ -13,12 +14,9 @@
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
-#include <map>
 #include <new>
 #include <optional>
 #include <qpdf/Buffer.hh>
-#include <qpdf/Pl_Flate.hh>
-#include <qpdf/Pl_String.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFWriter.hh>
 #include <sys/resource.h>
@@ -80,164 +78,6 @@ namespace {
 // whole and copied once by libqpdf; and in all, over analysis and protection.
 constexpr size_t kAllocationCeiling = 64 << 20;
 constexpr size_t kAllocatedCeiling = 512 << 20;
-
-QByteArray Stream(const QByteArray& dictionary, const QByteArray& data)
-{
-    return "<<" + dictionary + "/Length " + QByteArray::number(data.size()) + ">>stream\n" + data + "\nendstream";
-}
-
-// Data deflated the way a producer would, head, then count bytes of fill, then tail, without holding them all.
-QByteArray Deflated(const QByteArray& head, char fill = 0, qint64 count = 0, const QByteArray& tail = {})
-{
-    std::string out;
-    Pl_String collect("deflated", nullptr, out);
-    Pl_Flate deflate("deflate", &collect, Pl_Flate::a_deflate);
-    auto put = [&](const QByteArray& bytes, qint64 size) {
-        deflate.write(reinterpret_cast<const unsigned char*>(bytes.constData()), size_t(size));
-    };
-    put(head, head.size());
-    const QByteArray chunk(1 << 20, fill);
-    for (qint64 left = count; left > 0; left -= chunk.size())
-        put(chunk, std::min<qint64>(left, chunk.size()));
-    put(tail, tail.size());
-    deflate.finish();
-    return QByteArray::fromStdString(out);
-}
-
-// PDF's LZW with early change: 9 to 12 bit codes, a clear code first and
-// whenever the decoder's table would be full.
-QByteArray LzwEncoded(const QByteArray& data)
-{
-    QByteArray out;
-    quint32 bits = 0;
-    int pending = 0;
-    int size = 9;
-    int sent = 0; // codes since the last clear
-    auto put = [&](int code) {
-        bits = (bits << size) | quint32(code);
-        pending += size;
-        for (; pending >= 8; pending -= 8)
-            out += char(bits >> (pending - 8));
-        bits &= (1U << pending) - 1;
-    };
-    auto send = [&](int code) {
-        put(code);
-        // The decoder adds an entry with every code but the first, and widens at 511, 1023 and 2047.
-        if (++sent >= 2 && (258 + sent - 2 + 1 == 511 || 258 + sent - 2 + 1 == 1023 || 258 + sent - 2 + 1 == 2047))
-            ++size;
-    };
-    std::map<QByteArray, int> table;
-    auto clear = [&] {
-        table.clear();
-        for (int i = 0; i < 256; ++i)
-            table[QByteArray(1, char(i))] = i;
-        size = 9;
-        sent = 0;
-    };
-    put(256);
-    clear();
-    QByteArray word;
-    for (char c : data) {
-        if (table.count(word + c)) {
-            word += c;
-            continue;
-        }
-        send(table[word]);
-        const int entry = 258 + int(table.size()) - 256;
-        table[word + c] = entry;
-        word = QByteArray(1, c);
-        if (258 + sent - 1 >= 4095) {
-            put(256);
-            clear();
-        }
-    }
-    if (!word.isEmpty())
-        send(table[word]);
-    put(257);
-    if (pending > 0)
-        out += char(bits << (8 - pending));
-    return out;
-}
-
-const QByteArray kCatalog = "<</Type/Catalog/Pages 2 0 R>>";
-const QByteArray kPages = "<</Type/Pages/Kids[3 0 R]/Count 1>>";
-const QByteArray kPage = "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]>>";
-
-QByteArray Object(int number, const QByteArray& body)
-{
-    return QByteArray::number(number) + " 0 obj\n" + body + "\nendobj\n";
-}
-
-// Cross-reference stream entries of fields 1, 2 and 1 bytes wide.
-QByteArray XrefRows(const QList<std::array<int, 3>>& entries)
-{
-    QByteArray rows;
-    for (const auto& [type, field, index] : entries)
-        rows += char(type) + QByteArray(1, char(field >> 8)) + char(field & 0xFF) + char(index);
-    return rows;
-}
-
-// The filter keys of a cross-reference stream and its encoded data, made from its plain rows.
-using XrefEncoding = std::function<std::pair<QByteArray, QByteArray>(const QByteArray& rows)>;
-
-// A page in plain objects 1 to 3, read through a chain of cross-reference streams.
-QByteArray XrefStreamFile(const XrefEncoding& encode, int chain = 1)
-{
-    QByteArray pdf = "%PDF-1.5\n";
-    QList<std::array<int, 3>> entries{{0, 0, 255}};
-    int number = 1;
-    for (const QByteArray& body : {kCatalog, kPages, kPage}) {
-        entries.append({1, int(pdf.size()), 0});
-        pdf += Object(number++, body);
-    }
-    qsizetype previous = -1;
-    for (int i = 0; i < chain; ++i, ++number) {
-        const qsizetype here = pdf.size();
-        entries.append({1, int(here), 0});
-        const auto [filter, data] = encode(XrefRows(entries));
-        const QByteArray prev = previous < 0 ? QByteArray() : "/Prev " + QByteArray::number(previous);
-        pdf += Object(number, Stream("/Type/XRef/Size " + QByteArray::number(number + 1) + "/Root 1 0 R/W[1 2 1]"
-                                         + prev + filter,
-                                     data));
-        previous = here;
-    }
-    return pdf + "startxref\n" + QByteArray::number(previous) + "\n%%EOF\n";
-}
-
-// The catalog inside object stream 4, pages and page plain; xrefSelf puts
-// the stream's own entry into the stream itself.
-QByteArray ObjectStreamFile(const QByteArray& streamKeys, const QByteArray& data, bool xrefSelf = false)
-{
-    QByteArray pdf = "%PDF-1.5\n";
-    const int pages = int(pdf.size());
-    pdf += Object(2, kPages);
-    const int page = int(pdf.size());
-    pdf += Object(3, kPage);
-    const int objectStream = int(pdf.size());
-    pdf += Object(4, Stream("/Type/ObjStm/First 4" + streamKeys, data));
-    const int xref = int(pdf.size());
-    const std::array<int, 3> streamEntry = xrefSelf ? std::array<int, 3>{2, 4, 1} : std::array<int, 3>{1, objectStream, 0};
-    const QByteArray rows = XrefRows({{0, 0, 255}, {2, 4, 0}, {1, pages, 0}, {1, page, 0}, streamEntry, {1, xref, 0}});
-    pdf += Object(5, Stream("/Type/XRef/Size 6/Root 1 0 R/W[1 2 1]", rows));
-    return pdf + "startxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
-}
-
-// One page through a cross-reference table, with the given catalog; object 4 is fourth.
-QByteArray ClassicFile(const QByteArray& catalog, const QByteArray& fourth)
-{
-    QByteArray pdf = "%PDF-1.4\n";
-    QList<qsizetype> offsets;
-    int number = 1;
-    for (const QByteArray& body : {catalog, kPages, kPage, fourth}) {
-        offsets << pdf.size();
-        pdf += Object(number++, body);
-    }
-    const qsizetype xref = pdf.size();
-    pdf += "xref\n0 5\n0000000000 65535 f \n";
-    for (qsizetype offset : offsets)
-        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-    return pdf + "trailer\n<</Size 5/Root 1 0 R>>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
-}
 
 // One page; object 4 is the given stream, referenced by nothing.
 QByteArray FileWithStream(const QByteArray& keys, const QByteArray& data)
@@ -394,18 +234,6 @@ void PrintTo(const HostileFile& file, std::ostream* out)
     *out << file.name;
 }
 
-// Cross-reference rows with a predictor's row bytes and the given parameters.
-XrefEncoding Predicted(const QByteArray& filter, const QByteArray& parameters, bool png)
-{
-    return [=](const QByteArray& rows) {
-        QByteArray data;
-        for (qsizetype i = 0; i < rows.size(); i += 4)
-            data += (png ? QByteArray(1, '\0') : QByteArray()) + rows.mid(i, 4);
-        const QByteArray encoded = filter == "/LZWDecode" ? LzwEncoded(data) : Deflated(data);
-        return std::pair{"/Filter" + filter + "/DecodeParms<<" + parameters + ">>", encoded};
-    };
-}
-
 // The catalog lists sixty objects, each alone in an object stream that
 // inflates twice to 6 MiB: each within what one stream may cost.
 QByteArray ManyObjectStreamsFile()
@@ -433,9 +261,6 @@ QByteArray ManyObjectStreamsFile()
     pdf += Object(130, Stream("/Type/XRef/Size 131/Root 1 0 R/W[1 2 1]", XrefRows(entries)));
     return pdf + "startxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
 }
-
-const QByteArray kHuge = "1353255926290448384";
-const QByteArray kCatalogInStream = "1 0 " + kCatalog;
 
 const HostileFile kHostileFiles[] = {
     {"xref stream, PNG predictor, huge /Columns",
@@ -518,19 +343,6 @@ QByteArray PagesInObjectStreamsFile(int pageCount, qint64 padding)
     pdf += Object(xrefNumber, Stream("/Type/XRef/Size " + QByteArray::number(xrefNumber + 1) + "/Root 1 0 R/W[1 2 1]",
                                      XrefRows(entries)));
     return pdf + "startxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
-}
-
-// The XMP packet of two Flate layers that decode to a title inside megabytes of white space.
-void MakePdfWithXmpInWhiteSpace(const QString& path, qint64 spaces)
-{
-    const QByteArray head = "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?><x:xmpmeta xmlns:x=\"adobe:ns:meta/\">";
-    const QByteArray tail =
-        "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description rdf:about=\"\" "
-        "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">Old</rdf:li>"
-        "</rdf:Alt></dc:title></rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end=\"w\"?>";
-    const QByteArray packet = Deflated(Deflated(head, ' ', spaces, tail));
-    WriteFile(path, ClassicFile("<</Type/Catalog/Pages 2 0 R/Metadata 4 0 R>>",
-                                Stream("/Type/Metadata/Subtype/XML/Filter[/FlateDecode/FlateDecode]", packet)));
 }
 
 } // namespace
@@ -655,7 +467,7 @@ TEST(EngineDecoding, XmpPacketFarLargerThanAnyRealOneIsLeftAsItStands)
 {
     const QString input = SandboxPath(QStringLiteral("xmp.pdf"));
     const QString output = SandboxPath(QStringLiteral("out.pdf"));
-    MakePdfWithXmpInWhiteSpace(input, 24 << 20);
+    WriteFile(input, XmpInWhiteSpaceFile(24 << 20));
     ProtectRequest request{input, output};
     request.info[2] = QStringLiteral("New title");
     CPDFEngine engine;
@@ -670,7 +482,7 @@ TEST(EngineDecoding, CompressedXmpPacketIsRewrittenCompressed)
 {
     const QString input = SandboxPath(QStringLiteral("xmp.pdf"));
     const QString output = SandboxPath(QStringLiteral("out.pdf"));
-    MakePdfWithXmpInWhiteSpace(input, 20000);
+    WriteFile(input, XmpInWhiteSpaceFile(20000));
     ProtectRequest request{input, output};
     request.info[2] = QStringLiteral("New title");
     CPDFEngine engine;

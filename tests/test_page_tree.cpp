@@ -3,88 +3,17 @@
 // reach, and refuses a tree whose pages multiply beyond what it claims.
 #include "CPDFEngine.h"
 #include "EngineChecks.h"
+#include "HostileFiles.h"
 #include "TestSupport.h"
 
 #include <QFile>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFWriter.hh>
 #include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
-
-// A page tree made with libqpdf. The pages show "Page 1", "Page 2" and so on
-// in the order they are made, so that a page lost or repeated shows in the
-// text a reader gets.
-class PageTreeMaker
-{
-public:
-    PageTreeMaker()
-    {
-        m_pdf.emptyPDF();
-        m_font = m_pdf.makeIndirectObject(
-            QPDFObjectHandle::parse("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"));
-    }
-
-    QPDFObjectHandle Page()
-    {
-        const std::string text = "BT /F1 24 Tf 72 720 Td (Page " + std::to_string(++m_pages) + ") Tj ET";
-        QPDFObjectHandle page = m_pdf.makeIndirectObject(
-            QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 612 792] /Resources << /Font << >> >> >>"));
-        page.getKey("/Resources").getKey("/Font").replaceKey("/F1", m_font);
-        page.replaceKey("/Contents", QPDFObjectHandle::newStream(&m_pdf, text));
-        return page;
-    }
-
-    // A /Pages node that lists the kids, in this order, and becomes their parent.
-    QPDFObjectHandle Node(const std::vector<QPDFObjectHandle>& kids, long long count)
-    {
-        QPDFObjectHandle node = NodeOver(QPDFObjectHandle::newArray(kids), count);
-        for (QPDFObjectHandle kid : kids)
-            kid.replaceKey("/Parent", node);
-        return node;
-    }
-
-    // An indirect array of kids, for nodes to share as their /Kids.
-    QPDFObjectHandle Kids(const std::vector<QPDFObjectHandle>& kids)
-    {
-        return m_pdf.makeIndirectObject(QPDFObjectHandle::newArray(kids));
-    }
-
-    // A /Pages node with the given /Kids, which it does not make its kids' parent.
-    QPDFObjectHandle NodeOver(QPDFObjectHandle kids, long long count)
-    {
-        return m_pdf.makeIndirectObject(DirectNodeOver(kids, count));
-    }
-
-    // The same as a direct object, which lives where it is put.
-    static QPDFObjectHandle DirectNodeOver(QPDFObjectHandle kids, long long count)
-    {
-        QPDFObjectHandle node = QPDFObjectHandle::parse("<< /Type /Pages >>");
-        node.replaceKey("/Kids", kids);
-        node.replaceKey("/Count", QPDFObjectHandle::newInteger(count));
-        return node;
-    }
-
-    // Object streams keep a file of many repeated references small.
-    void Write(const QString& path, QPDFObjectHandle root, bool objectStreams = false)
-    {
-        m_pdf.getRoot().replaceKey("/Pages", root);
-        QPDFWriter writer(m_pdf, QFile::encodeName(path).constData());
-        writer.setStaticID(true);
-        if (objectStreams)
-            writer.setObjectStreamMode(qpdf_o_generate);
-        writer.write();
-    }
-
-private:
-    QPDF m_pdf;
-    QPDFObjectHandle m_font;
-    int m_pages = 0;
-};
 
 // Pages 1 and 2 under one node that the root lists twice, with page 3 between:
 // readers show pages 1, 2, 3, 1, 2.
@@ -127,42 +56,6 @@ void Doubling(const QString& path, int levels)
     for (int level = 1; level <= levels; ++level)
         node = maker.Node({node, node}, 1LL << level);
     maker.Write(path, node);
-}
-
-// The root lists its page and then itself, that many times.
-void RootListedAfterItsPage(const QString& path, int repeats)
-{
-    PageTreeMaker maker;
-    QPDFObjectHandle root = maker.Node({maker.Page()}, 1);
-    QPDFObjectHandle kids = root.getKey("/Kids");
-    for (int repeat = 0; repeat < repeats; ++repeat)
-        kids.appendItem(root);
-    maker.Write(path, root, true);
-}
-
-// The root's /Kids is an indirect array that holds a direct /Pages node over
-// that same array, and then page 1.
-void LoopThroughDirectNode(const QString& path)
-{
-    PageTreeMaker maker;
-    QPDFObjectHandle kids = maker.Kids({});
-    kids.appendItem(PageTreeMaker::DirectNodeOver(kids, 1));
-    kids.appendItem(maker.Page());
-    maker.Write(path, maker.NodeOver(kids, 1));
-}
-
-// Each level is an indirect /Kids array that holds two direct /Pages nodes
-// over the level below; the lowest holds page 1: 2^levels paths lead to it.
-void DirectNodesSharingKids(const QString& path, int levels)
-{
-    PageTreeMaker maker;
-    QPDFObjectHandle kids = maker.Kids({maker.Page()});
-    long long count = 1;
-    for (int level = 1; level <= levels; ++level) {
-        kids = maker.Kids({PageTreeMaker::DirectNodeOver(kids, count), PageTreeMaker::DirectNodeOver(kids, count)});
-        count *= 2;
-    }
-    maker.Write(path, maker.NodeOver(kids, count), true);
 }
 
 // Two nodes share one indirect /Kids array: page 1 and the first node, so
