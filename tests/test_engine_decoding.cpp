@@ -186,41 +186,27 @@ QList<DecodeCase> DecodeCases()
     return cases;
 }
 
-// Runs in a child process: the engine's analysis, and its load, information,
-// encryption and save; gives each road's result and the largest allocation.
+// The engine's roads in a child process, and the largest allocation and
+// all that it allocated on them.
 struct Roads
 {
-    int analysis = -1;
-    int protection = -1;
+    EngineRoads engine;
     size_t largestAllocation = 0;
     size_t allocated = 0;
 };
 
 Roads RunRoads(const QString& input, const QString& output)
 {
-    const std::optional<QByteArray> report = OutputOfChild([&](FILE* out) {
-        // Room for the engine, never for the gigabytes the old decoders asked for.
-        const rlimit room{3UL << 30, 3UL << 30};
-        setrlimit(RLIMIT_AS, &room);
-        g_largestAllocation = 0;
-        g_allocated = 0;
-        Roads roads;
-        {
-            CPDFEngine engine;
-            roads.analysis = engine.AnalyseFile(input, QString()) > 0 ? 0 : engine.LastErrorCode();
-        }
-        {
-            CPDFEngine engine;
-            roads.protection = Protect(engine, {input, output});
-        }
-        roads.largestAllocation = g_largestAllocation;
-        roads.allocated = g_allocated;
-        std::fwrite(&roads, sizeof roads, 1, out);
-    });
-    Roads roads;
-    if (report && report->size() == qsizetype(sizeof roads))
-        std::memcpy(&roads, report->constData(), sizeof roads);
-    return roads;
+    return ResultOfChild<Roads>([&] {
+               // Room for the engine, never for the gigabytes the old decoders asked for.
+               const rlimit room{3UL << 30, 3UL << 30};
+               setrlimit(RLIMIT_AS, &room);
+               g_largestAllocation = 0;
+               g_allocated = 0;
+               const EngineRoads engine = TakeEngineRoads({input, output});
+               return Roads{engine, g_largestAllocation, g_allocated};
+           })
+        .value_or(Roads{});
 }
 
 struct HostileFile
@@ -374,11 +360,11 @@ TEST_P(EngineHostileStreams, CostsLittleAndGivesDamageOrAGoodCopyOnEveryRoad)
     const QString output = SandboxPath(QStringLiteral("out.pdf"));
     WriteFile(input, GetParam().make());
     const Roads roads = RunRoads(input, output);
-    EXPECT_TRUE(roads.analysis == 0 || roads.analysis == 409) << roads.analysis;
-    EXPECT_TRUE(roads.protection == 0 || roads.protection == 409) << roads.protection;
+    EXPECT_TRUE(roads.engine.analysis == 0 || roads.engine.analysis == 409) << roads.engine.analysis;
+    EXPECT_TRUE(roads.engine.protection == 0 || roads.engine.protection == 409) << roads.engine.protection;
     EXPECT_LE(roads.largestAllocation, kAllocationCeiling);
     EXPECT_LE(roads.allocated, kAllocatedCeiling);
-    if (roads.protection == 0) {
+    if (roads.engine.protection == 0) {
         QString check;
         EXPECT_EQ(RunTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), QStringLiteral("--password=user-secret"), output}, &check), 0)
             << check.toStdString();
@@ -413,11 +399,11 @@ TEST(EngineDecoding, AFilePastABoundIsRefusedNeverCopiedWithoutWhatTheBoundKept)
         const QStringList pages = PageTexts(input);
         ASSERT_EQ(pages.size(), c.pages);
         const Roads roads = RunRoads(input, output);
-        EXPECT_TRUE(roads.analysis == 0 || roads.analysis == 409) << roads.analysis;
-        if (roads.protection == 0) {
+        EXPECT_TRUE(roads.engine.analysis == 0 || roads.engine.analysis == 409) << roads.engine.analysis;
+        if (roads.engine.protection == 0) {
             EXPECT_EQ(PageTexts(output, QStringLiteral("user-secret")), pages);
         } else {
-            EXPECT_EQ(roads.protection, 409);
+            EXPECT_EQ(roads.engine.protection, 409);
             EXPECT_FALSE(QFile::exists(output));
         }
     }

@@ -98,16 +98,6 @@ QStringList MutoolPageTexts(const QString& path, const QString& userPassword = Q
     return pages;
 }
 
-// What the engine made of a file: the page count of the analysis (empty when
-// it failed), the analysis's error code, and that of the protection, which a
-// second engine does as the single-file worker does it.
-struct Outcome
-{
-    int analysisError = 0;
-    int protectError = 0;
-    QString pages;
-};
-
 // A walk that never ends would take the machine's memory: the engine runs in
 // a child process that may map this much more than it holds once the library
 // is loaded, and that ends with this test program.
@@ -123,27 +113,14 @@ void LimitAddressSpace()
     setrlimit(RLIMIT_AS, &limit);
 }
 
-Outcome AnalyseAndProtect(const ProtectRequest& request)
+EngineRoads AnalyseAndProtect(const ProtectRequest& request)
 {
-    const std::optional<QByteArray> report = OutputOfChild([&request](FILE* out) {
-        Outcome outcome;
-        {
-            CPDFEngine analyser;
-            LimitAddressSpace();
-            const int analysis = analyser.AnalyseFile(request.input, QString());
-            if (analysis > 0)
-                outcome.pages = analyser.GetAnalysisInfo(analysis, 9);
-            else
-                outcome.analysisError = analyser.LastErrorCode();
-        }
-        CPDFEngine protector;
-        outcome.protectError = Protect(protector, request);
-        std::fprintf(out, "%d %d %s", outcome.analysisError, outcome.protectError, qPrintable(outcome.pages));
-    });
-    if (!report)
-        return {-1, -1, QStringLiteral("the engine's process failed")};
-    const QStringList fields = QString::fromUtf8(*report).split(QLatin1Char(' '));
-    return {fields.value(0).toInt(), fields.value(1).toInt(), fields.value(2)};
+    return ResultOfChild<EngineRoads>([&request] {
+               const CPDFEngine loaded;
+               LimitAddressSpace();
+               return TakeEngineRoads(request);
+           })
+        .value_or(EngineRoads{});
 }
 
 } // namespace
@@ -193,10 +170,10 @@ TEST(PageTree, EveryPageThatReadersReachIsCountedAndProtected)
 
         ProtectRequest request{input, output};
         request.info[2] = QStringLiteral("Tree");
-        const Outcome outcome = AnalyseAndProtect(request);
-        EXPECT_EQ(outcome.analysisError, 0) << outcome.pages.toStdString();
-        EXPECT_EQ(outcome.pages, QString::number(c.pages.size()));
-        ASSERT_EQ(outcome.protectError, 0);
+        const EngineRoads roads = AnalyseAndProtect(request);
+        EXPECT_EQ(roads.analysis, 0);
+        EXPECT_EQ(roads.pages, c.pages.size());
+        ASSERT_EQ(roads.protection, 0);
         EXPECT_EQ(c.read(output, request.user), c.pages);
         const QString info = PdfInfo(output, request.user);
         EXPECT_EQ(PdfInfoField(info, QStringLiteral("Pages")), QString::number(c.pages.size())) << info.toStdString();
@@ -232,9 +209,9 @@ TEST(PageTree, TreeWithMorePagesThanItCanHoldIsRefusedAsDamaged)
             QFile::remove(path);
         c.make(input);
 
-        const Outcome outcome = AnalyseAndProtect(ProtectRequest{input, output});
-        EXPECT_EQ(outcome.analysisError, 409) << outcome.pages.toStdString();
-        EXPECT_EQ(outcome.protectError, 409);
+        const EngineRoads roads = AnalyseAndProtect(ProtectRequest{input, output});
+        EXPECT_EQ(roads.analysis, 409) << roads.pages << " pages";
+        EXPECT_EQ(roads.protection, 409);
         EXPECT_FALSE(QFile::exists(output));
     }
 }

@@ -56,6 +56,21 @@ int Protect(CPDFEngine& engine, const ProtectRequest& request)
     return 0;
 }
 
+EngineRoads TakeEngineRoads(const ProtectRequest& request)
+{
+    EngineRoads roads;
+    {
+        CPDFEngine analyser;
+        const int analysis = analyser.AnalyseFile(request.input, QString());
+        roads.analysis = analysis > 0 ? 0 : analyser.LastErrorCode();
+        if (analysis > 0)
+            roads.pages = analyser.GetAnalysisInfo(analysis, 9).toInt();
+    }
+    CPDFEngine protector;
+    roads.protection = Protect(protector, request);
+    return roads;
+}
+
 QString ShowEncryption(const QString& path, const QString& password)
 {
     QString output;

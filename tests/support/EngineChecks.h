@@ -38,6 +38,17 @@ std::vector<PasswordPair> PreparedPasswordPairs();
 // engine's error code of the first step that failed, 0 when all succeeded.
 int Protect(CPDFEngine& engine, const ProtectRequest& request);
 
+// What the engine makes of request.input: its analysis in one engine (0, or
+// the failure code, and the page count the analysis gives, -1 without one),
+// then Protect of request in a second, as the single-file worker does them.
+struct EngineRoads
+{
+    int analysis = -1;
+    int pages = -1;
+    int protection = -1;
+};
+EngineRoads TakeEngineRoads(const ProtectRequest& request);
+
 // `qpdf --show-encryption` with the password; the revision ("R = 6") and the
 // permission value ("P = -3904") it reports, 0 when absent.
 QString ShowEncryption(const QString& path, const QString& password);

@@ -6,11 +6,13 @@
 #include <QStringList>
 #include <QWidget>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <optional>
 #include <ostream>
 #include <sys/types.h>
+#include <type_traits>
 
 // Readable failures: QString as text.
 void PrintTo(const QString& text, std::ostream* out);
@@ -24,6 +26,22 @@ int RunTool(const QString& program, const QStringList& arguments, QString* outpu
 // Runs body in a child process that ends with this test program; gives what
 // body wrote to its stream, or nothing when the child did not end with 0.
 std::optional<QByteArray> OutputOfChild(const std::function<void(FILE*)>& body);
+
+// Runs body in such a child; gives the plain value it returned, or nothing.
+template <typename T>
+std::optional<T> ResultOfChild(const std::function<T()>& body)
+{
+    static_assert(std::is_trivially_copyable_v<T>);
+    const std::optional<QByteArray> output = OutputOfChild([&body](FILE* out) {
+        const T result = body();
+        std::fwrite(&result, sizeof result, 1, out);
+    });
+    if (!output || output->size() != qsizetype(sizeof(T)))
+        return std::nullopt;
+    T result;
+    std::memcpy(&result, output->constData(), sizeof result);
+    return result;
+}
 
 // A small valid PDF made with libqpdf: the given number of pages, each with a
 // line of text, and the given document information (keys like "/Title").
