@@ -16,7 +16,8 @@ bool IsPdfWhiteSpace(unsigned char c)
 }
 
 // Gathers the incoming bytes into rows of a fixed size and decodes each row
-// once it is whole; finish decodes a last short row, its rest zeros.
+// once it is whole; finish decodes a last short row, its rest zeros. A row
+// may come back changed: every byte of the next is written before it is used.
 class RowDecoder : public Pipeline
 {
 public:
@@ -41,8 +42,10 @@ public:
 
     void finish() override
     {
-        if (m_filled > 0)
+        if (m_filled > 0) {
+            std::fill(m_row.begin() + static_cast<std::ptrdiff_t>(m_filled), m_row.end(), 0);
             NextRow();
+        }
         getNext()->finish();
     }
 
@@ -54,7 +57,6 @@ private:
     void NextRow()
     {
         DecodeRow(m_row);
-        std::fill(m_row.begin(), m_row.end(), 0);
         m_filled = 0;
     }
 
@@ -144,6 +146,7 @@ public:
         , m_samples(columns * colors)
         , m_colors(colors)
         , m_bits(bitsPerComponent)
+        , m_out((columns * colors * bitsPerComponent + 7) / 8)
     {
     }
 
@@ -153,7 +156,8 @@ private:
         // libqpdf reads at most 32 bits at a time, and fails on wider components.
         if (m_bits > 32)
             throw std::runtime_error("TIFF predictor: components of more than 32 bits");
-        std::vector<unsigned char> out(row.size());
+        std::vector<unsigned char>& out = m_out;
+        std::fill(out.begin(), out.end(), 0);
         if (m_bits == 8) {
             for (size_t i = 0; i < m_samples; ++i)
                 out[i] = static_cast<unsigned char>(row[i] + (i >= m_colors ? out[i - m_colors] : 0));
@@ -171,6 +175,7 @@ private:
     size_t m_samples;
     size_t m_colors;
     size_t m_bits;
+    std::vector<unsigned char> m_out; // the decoded row, written bit by bit over zeros
 };
 
 class LzwDecoder final : public Pipeline
