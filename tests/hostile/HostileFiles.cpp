@@ -119,6 +119,65 @@ QByteArray XrefStreamFile(const XrefEncoding& encode, int chain)
     return pdf + "startxref\n" + QByteArray::number(previous) + "\n%%EOF\n";
 }
 
+QByteArray ManyXrefEntriesFile(int type, int count, int chain)
+{
+    auto row = [](int entryType, qint64 field) {
+        QByteArray bytes(7, '\0');
+        bytes[0] = char(entryType);
+        for (int i = 0; i < 4; ++i)
+            bytes[1 + i] = char(field >> (8 * (3 - i)));
+        return bytes;
+    };
+    QByteArray pdf = "%PDF-1.5\n";
+    QByteArray own = row(0, 0);
+    own[5] = own[6] = char(0xFF);
+    for (const QByteArray& body : {kCatalog, kPages, kPage}) {
+        own += row(1, pdf.size());
+        pdf += Object(int(own.size() / 7) - 1, body);
+    }
+    const QByteArray entries = row(type, type == 2 ? 999999 : 0).repeated(count);
+    qsizetype previous = -1;
+    for (int i = 0; i < chain; ++i) {
+        const int number = 4 + i;
+        const qsizetype here = pdf.size();
+        const int first = 100 + i * count;
+        QByteArray keys = "/Type/XRef/Size " + QByteArray::number(first + count) + "/Root 1 0 R/W[1 4 2]/Index[0 4 "
+            + QByteArray::number(number) + " 1 " + QByteArray::number(first) + ' ' + QByteArray::number(count) + "]";
+        if (previous >= 0)
+            keys += "/Prev " + QByteArray::number(previous);
+        pdf += Object(number, Stream(keys + "/Filter/FlateDecode", Deflated(own + row(1, here) + entries)));
+        previous = here;
+    }
+    return pdf + "startxref\n" + QByteArray::number(previous) + "\n%%EOF\n";
+}
+
+QByteArray XrefStreamReadAgainFile(int count)
+{
+    // Entries of fields 1, 8 and 8 bytes: the type byte is 0, a free entry,
+    // and white space to the object stream's reader.
+    auto free = [](const QByteArray& text) { return '\0' + text.leftJustified(16, ' '); };
+    const QByteArray entries = free("5 0") + free("[") + free("[][][][][][][][]").repeated(count) + free("]");
+    QByteArray pdf = "%PDF-1.5\n";
+    QList<std::array<int, 3>> own{{0, 0, 255}};
+    for (const QByteArray& body : {kCatalog, kPages, kPage}) {
+        own.append({1, int(pdf.size()), 0});
+        pdf += Object(int(own.size()) - 1, body);
+    }
+    const qsizetype stream = pdf.size();
+    const int rows = int(entries.size() / 17);
+    pdf += Object(4, Stream("/Type/XRef/Size 7/W[1 8 8]/Index[100 " + QByteArray::number(rows)
+                                + "]/N 1/First 17/Filter/FlateDecode",
+                            Deflated(entries)));
+    own.append({1, int(stream), 0});
+    own.append({2, 4, 0});
+    const qsizetype xref = pdf.size();
+    own.append({1, int(xref), 0});
+    pdf += Object(6, Stream("/Type/XRef/Size 7/Root 1 0 R/Encrypt 5 0 R/ID[<00><00>]/W[1 2 1]/Prev "
+                                + QByteArray::number(stream),
+                            XrefRows(own)));
+    return pdf + "startxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+}
+
 QByteArray ObjectStreamFile(const QByteArray& streamKeys, const QByteArray& data, bool xrefSelf)
 {
     QByteArray pdf = "%PDF-1.5\n";

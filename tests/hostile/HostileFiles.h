@@ -45,6 +45,18 @@ XrefEncoding Predicted(const QByteArray& filter, const QByteArray& parameters, b
 // A page in plain objects 1 to 3, read through a chain of cross-reference streams.
 QByteArray XrefStreamFile(const XrefEncoding& encode, int chain = 1);
 
+// A page in plain objects, read through a chain of cross-reference streams
+// (fields 1, 4 and 2 bytes wide) that each list count more entries of one
+// type under numbers of their own: free (0), in use at offset 0 (1), or in
+// use in an object stream that is not there (2).
+QByteArray ManyXrefEntriesFile(int type, int count, int chain = 1);
+
+// A cross-reference stream of free entries that is also an object stream:
+// read as one, its entries' bytes hold object 5, an array of count times
+// eight empty arrays, which the trailer names as /Encrypt, so libqpdf reads
+// the stream again while it opens the file.
+QByteArray XrefStreamReadAgainFile(int count);
+
 // The catalog inside object stream 4, pages and page plain; xrefSelf puts
 // the stream's own entry into the stream itself.
 QByteArray ObjectStreamFile(const QByteArray& streamKeys, const QByteArray& data, bool xrefSelf = false);
