@@ -220,15 +220,14 @@ void PrintTo(const HostileFile& file, std::ostream* out)
     *out << file.name;
 }
 
-// The catalog lists sixty objects, each alone in an object stream that
-// inflates twice to 6 MiB: each within what one stream may cost.
-QByteArray ManyObjectStreamsFile()
+// The catalog lists count objects, each alone in an object stream of the
+// given filter keys and data, which hold object 10.
+QByteArray ObjectStreamsFile(int count, const QByteArray& filterKeys, const QByteArray& data)
 {
-    const QByteArray bomb = Deflated(Deflated("10 0 <</K 1>>", ' ', 6 << 20));
     QByteArray pdf = "%PDF-1.5\n";
     QList<std::array<int, 3>> entries{{0, 0, 255}};
     QByteArray kids;
-    for (int i = 0; i < 60; ++i)
+    for (int i = 0; i < count; ++i)
         kids += QByteArray::number(10 + i) + " 0 R ";
     for (const QByteArray& body : {"<</Type/Catalog/Pages 2 0 R/Extra[" + kids + "]>>", kPages, kPage}) {
         entries.append({1, int(pdf.size()), 0});
@@ -236,15 +235,18 @@ QByteArray ManyObjectStreamsFile()
     }
     while (entries.size() < 10)
         entries.append({0, 0, 0});
-    for (int i = 0; i < 60; ++i)
-        entries.append({2, 70 + i, 0});
-    for (int i = 0; i < 60; ++i) {
+    const int firstStream = 10 + count;
+    for (int i = 0; i < count; ++i)
+        entries.append({2, firstStream + i, 0});
+    for (int i = 0; i < count; ++i) {
         entries.append({1, int(pdf.size()), 0});
-        pdf += Object(70 + i, Stream("/Type/ObjStm/N 1/First 5/Filter[/FlateDecode/FlateDecode]", bomb));
+        pdf += Object(firstStream + i, Stream("/Type/ObjStm/N 1/First 5" + filterKeys, data));
     }
     const qsizetype xref = pdf.size();
+    const int xrefNumber = firstStream + count;
     entries.append({1, int(xref), 0});
-    pdf += Object(130, Stream("/Type/XRef/Size 131/Root 1 0 R/W[1 2 1]", XrefRows(entries)));
+    pdf += Object(xrefNumber, Stream("/Type/XRef/Size " + QByteArray::number(xrefNumber + 1) + "/Root 1 0 R/W[1 2 1]",
+                                     XrefRows(entries)));
     return pdf + "startxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
 }
 
@@ -282,7 +284,10 @@ const HostileFile kHostileFiles[] = {
      }},
     {"object stream inflating twice to 256 MiB",
      [] { return ObjectStreamFile("/N 1/Filter[/FlateDecode/FlateDecode]", Deflated(Deflated(kCatalogInStream, ' ', 256 << 20))); }},
-    {"sixty object streams inflating twice to 6 MiB", ManyObjectStreamsFile},
+    {"sixty object streams inflating twice to 6 MiB",
+     [] {
+         return ObjectStreamsFile(60, "/Filter[/FlateDecode/FlateDecode]", Deflated(Deflated("10 0 <</K 1>>", ' ', 6 << 20)));
+     }},
     {"object stream of Flate then ASCII85 z to 256 MiB",
      [] { return ObjectStreamFile("/N 1/Filter[/FlateDecode/ASCII85Decode]", Deflated({}, 'z', 64 << 20, "~>")); }},
 };
@@ -447,6 +452,20 @@ TEST(EngineDecoding, OrdinaryStreamsAndWideImagesStillProtect)
     protectedCopy.processFile(QFile::encodeName(output).constData(), "user-secret");
     const auto data = protectedCopy.getRoot().getKey("/WideImage").getRawStreamData();
     EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(data->getBuffer()), qsizetype(data->getSize())), image);
+}
+
+// A PNG predictor completes a short last row with zeros, up to a row of a
+// mebibyte: they are part of what the stream decodes to, so eighty one-row
+// streams of a small file pass its budget as eighty mebibytes in one would.
+TEST(EngineDecoding, TheRowsAPredictorCompletesCountAgainstTheBudget)
+{
+    const QString input = SandboxPath(QStringLiteral("rows.pdf"));
+    const QString output = SandboxPath(QStringLiteral("out.pdf"));
+    WriteFile(input, ObjectStreamsFile(80, "/Filter/FlateDecode/DecodeParms<</Predictor 12/Columns 1048576>>",
+                                       Deflated(QByteArray(1, '\0') + "10 0 <</K 1>>")));
+    const Roads roads = RunRoads(input, output);
+    EXPECT_EQ(roads.engine.protection, 409);
+    EXPECT_FALSE(QFile::exists(output));
 }
 
 TEST(EngineDecoding, XmpPacketFarLargerThanAnyRealOneIsLeftAsItStands)

@@ -112,11 +112,13 @@ public:
 
     Pipeline* getDecodePipeline(Pipeline* next) override
     {
+        // Bounded after the predictor, which completes a short last row with
+        // zeros: the bounds count what the stream decodes to.
+        next = Bounded(next);
         if (m_predictor >= 10)
             next = Keep(MakePngPredictorDecoder(next, m_columns, m_colors, m_bitsPerComponent));
         else if (m_predictor == 2)
             next = Keep(MakeTiffPredictorDecoder(next, m_columns, m_colors, m_bitsPerComponent));
-        next = Bounded(next);
         if (m_lzw)
             return Keep(MakeLzwDecoder(next, m_earlyChange));
         // Handed back as itself, so that libqpdf hears its warnings as before.
