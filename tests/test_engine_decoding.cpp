@@ -1,10 +1,12 @@
 // The streams the engine decodes as it reads a file (cross-reference and
 // object streams, the XMP packet): decoded as libqpdf decodes them, and at a
-// cost bounded whatever a file of a few hundred bytes asks for. Damage found
+// cost bounded whatever a file of a few hundred bytes asks for, while the
+// files real writers make at the bounds' edges are read whole. Damage found
 // only while a save reads the file gives the code the load gives.
 #include "CPDFEngine.h"
 #include "EngineChecks.h"
 #include "HostileFiles.h"
+#include "LegalExtremes.h"
 #include "TestSupport.h"
 
 #include <QFile>
@@ -452,6 +454,103 @@ TEST(EngineDecoding, OrdinaryStreamsAndWideImagesStillProtect)
     protectedCopy.processFile(QFile::encodeName(output).constData(), "user-secret");
     const auto data = protectedCopy.getRoot().getKey("/WideImage").getRawStreamData();
     EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(data->getBuffer()), qsizetype(data->getSize())), image);
+}
+
+struct LegalFile
+{
+    const char* name;
+    std::function<QByteArray()> make;
+};
+
+void PrintTo(const LegalFile& file, std::ostream* out)
+{
+    *out << file.name;
+}
+
+// Each past a bound the engine once had, none past what qpdf reads.
+const LegalFile kLegalFiles[] = {
+    {"17,000 links to one address in one object stream, 31 times the file", [] { return LinksFile(40, 425); }},
+    {"17,000 pages of one template in one object stream, 51 times the file", [] { return TemplatePagesFile(17000); }},
+};
+
+// What qpdf says of a file's pages: their number.
+int QpdfPageCount(const QString& path)
+{
+    QString output;
+    RunTool(QStringLiteral("qpdf"), {QStringLiteral("--show-npages"), path}, &output);
+    return output.trimmed().toInt();
+}
+
+// A protected copy that qpdf accepts and whose every page shows what the input's does.
+void ExpectFaithfulCopy(const QString& output, const QStringList& pages)
+{
+    QString check;
+    EXPECT_EQ(RunTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), QStringLiteral("--password=user-secret"), output}, &check), 0)
+        << check.toStdString();
+    EXPECT_EQ(PageTexts(output, QStringLiteral("user-secret")), pages);
+}
+
+class EngineLegalExtremes : public ::testing::TestWithParam<LegalFile>
+{
+};
+
+TEST_P(EngineLegalExtremes, AreAnalysedAndProtectedWithEveryPage)
+{
+    const QString input = SandboxPath(QStringLiteral("legal.pdf"));
+    const QString output = SandboxPath(QStringLiteral("out.pdf"));
+    WriteFile(input, GetParam().make());
+    const QStringList pages = PageTexts(input);
+    ASSERT_EQ(QpdfPageCount(input), pages.size());
+    const Roads roads = RunRoads(input, output);
+    EXPECT_EQ(roads.engine.analysis, 0);
+    EXPECT_EQ(roads.engine.pages, pages.size());
+    ASSERT_EQ(roads.engine.protection, 0);
+    ExpectFaithfulCopy(output, pages);
+}
+
+INSTANTIATE_TEST_SUITE_P(RealWriters, EngineLegalExtremes, ::testing::ValuesIn(kLegalFiles),
+                         [](const ::testing::TestParamInfo<LegalFile>& info) {
+                             return "File" + std::to_string(info.index);
+                         });
+
+// As the program reads an encrypted input: analysed with its password, then
+// decrypted to a work copy, which is protected.
+TEST(EngineDecoding, AnEncryptedFileOfOneLargeObjectStreamIsReadThroughItsWorkCopy)
+{
+    const QString plain = SandboxPath(QStringLiteral("plain.pdf"));
+    const QString input = SandboxPath(QStringLiteral("encrypted.pdf"));
+    const QString work = SandboxPath(QStringLiteral("work.pdf"));
+    const QString output = SandboxPath(QStringLiteral("out.pdf"));
+    WriteFile(plain, TemplatePagesFile(17000));
+    EncryptPdf(plain, input, QStringLiteral("open"), QStringLiteral("own"), 256);
+    const QStringList pages = PageTexts(plain);
+    CPDFEngine engine;
+    const int analysis = engine.AnalyseFile(input, QStringLiteral("open"));
+    ASSERT_GT(analysis, 0) << engine.LastErrorCode();
+    EXPECT_EQ(engine.GetAnalysisInfo(analysis, 9), QString::number(pages.size()));
+    engine.Decrypt();
+    ASSERT_EQ(engine.DecryptFile(input, work, QStringLiteral("open")), 1) << engine.LastErrorCode();
+    CPDFEngine protector;
+    ASSERT_EQ(Protect(protector, {work, output}), 0) << protector.LastErrorCode();
+    ExpectFaithfulCopy(output, pages);
+}
+
+TEST(EngineDecoding, AnXmpPacketOfALongEditingHistoryIsUpdated)
+{
+    const QString input = SandboxPath(QStringLiteral("xmp.pdf"));
+    const QString output = SandboxPath(QStringLiteral("out.pdf"));
+    // A packet of 9 MB.
+    WriteFile(input, XmpHistoryFile(30000));
+    ProtectRequest request{input, output};
+    request.info[2] = QStringLiteral("New title");
+    CPDFEngine engine;
+    ASSERT_EQ(Protect(engine, request), 0) << engine.LastErrorCode();
+    EXPECT_EQ(PdfInfoField(PdfInfo(output, request.user), QStringLiteral("Title")), QStringLiteral("New title"));
+    QString xmp;
+    ASSERT_EQ(RunTool(QStringLiteral("pdfinfo"), {QStringLiteral("-meta"), QStringLiteral("-upw"), request.user, output}, &xmp), 0);
+    EXPECT_TRUE(xmp.contains(QStringLiteral("<rdf:li xml:lang=\"x-default\">New title</rdf:li>")));
+    EXPECT_FALSE(xmp.contains(QStringLiteral("Old title")));
+    EXPECT_TRUE(xmp.contains(QStringLiteral("xmp.iid:")));
 }
 
 // A PNG predictor completes a short last row with zeros, up to a row of a

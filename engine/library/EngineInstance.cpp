@@ -158,8 +158,9 @@ void EngineInstance::SaveToFile(const std::u16string& path)
     RefuseToOverwrite(target, loaded.document.input->Identity());
     QPDF& pdf = *loaded.document.pdf;
     ReadDocument(loaded.document, [&] {
+        // A packet may decode to what any one stream of its document may.
         if (!loaded.xmpValues.empty())
-            UpdateXmpMetadata(pdf, loaded.xmpValues);
+            UpdateXmpMetadata(pdf, loaded.xmpValues, loaded.document.decodeBudget->filterLimit);
         KeepOnlyStandardTrailerKeys(pdf);
         CutPageTreeLoops(pdf);
         CountPages(pdf); // a document saved without analysis is refused for the same trees

@@ -15,9 +15,9 @@
 
 namespace {
 
-constexpr size_t kFilterDecodeRatio = 16;
+constexpr size_t kOpeningDecodeRatio = 16;
 constexpr size_t kMinOpeningDecodeLimit = 512 << 10;
-constexpr size_t kDocumentDecodeRatio = 32;
+constexpr size_t kDocumentDecodeRatio = 96;
 constexpr size_t kMinDocumentDecodeBudget = 64 << 20;
 
 thread_local DecodeBudget* t_budget = nullptr;
@@ -194,12 +194,12 @@ void RegisterBoundedDecoders()
 DecodeBudget DocumentDecodeBudget(off_t fileSize)
 {
     return {Scaled(fileSize, kDocumentDecodeRatio, kMinDocumentDecodeBudget),
-            Scaled(fileSize, kFilterDecodeRatio, kMinFilterDecodeLimit)};
+            Scaled(fileSize, kDocumentDecodeRatio, kMinFilterDecodeLimit)};
 }
 
 size_t OpeningDecodeLimit(off_t fileSize)
 {
-    return Scaled(fileSize, kFilterDecodeRatio, kMinOpeningDecodeLimit);
+    return Scaled(fileSize, kOpeningDecodeRatio, kMinOpeningDecodeLimit);
 }
 
 DecodeScope::DecodeScope(DecodeBudget& budget)

@@ -25,12 +25,26 @@ constexpr size_t kMaxRowBytes = 1 << 20;
 // at least within one.
 constexpr size_t kMinFilterDecodeLimit = 8 << 20;
 
-// What the streams of one document may decode to: each filter of a stream
-// (object streams, metadata; 16 times the file's size, at least
-// kMinFilterDecodeLimit), far above any real object stream, whose offsets
-// and objects libqpdf keeps at several times their size; and all of them
-// together, over every reading of the document (32 times its size, at least
-// 64 MiB), so that a file of many small bombs costs no more than one.
+// What the streams of one document may decode to, over every reading of it:
+// 96 times the file's size, at least 64 MiB; and each filter of a stream the
+// same, at least kMinFilterDecodeLimit. Some writers put every compressible
+// object in one object stream, and objects that repeat themselves (check
+// boxes, links to one address, pages from one template, structure elements)
+// compress 15 to 50 times; an object stream may decode to 64 times its file,
+// one or many of them, and the document takes 16 times more for an XMP
+// packet that a decrypted work copy writes plain, and 16 for the
+// cross-reference streams (see OpeningDecodeLimit).
+//
+// What that costs: libqpdf keeps the objects it parses at 30 to 40 bytes for
+// each decoded byte of a real object stream (a file of 17,000 template pages,
+// 170 KB decoding to 51 times its size, takes 310 MB, as qpdf takes it), and
+// at up to 160 for the densest objects there are ("[][][]..."). So a
+// megabyte of file may cost up to 96 MB decoded, which is at worst some 15 GB
+// and a minute of parsing (a 98 KB file of empty arrays at 95 times: 1.5 GB
+// and 7 s, where qpdf takes 1.5 GB and 10 s), and some 3 GB for a real file
+// at the bound. A file under 700 KB may decode 64 MiB, 8 MiB a stream: at
+// worst some 10 GB, as before; a file of a few hundred bytes that asks for
+// more is stopped at those.
 struct DecodeBudget
 {
     size_t left;
@@ -42,10 +56,12 @@ struct DecodeBudget
 DecodeBudget DocumentDecodeBudget(off_t fileSize);
 
 // What one filter may decode to while a file of fileSize bytes is opened,
-// when libqpdf reads its cross-reference streams: each of their entries
-// names an object of the file, so a real one decodes to a few times the
-// file's size at most, and libqpdf keeps each entry at many times its size
-// (16 times the file's size, at least 512 KiB).
+// when libqpdf reads its cross-reference streams: each entry in use names an
+// object of the file, so a real stream decodes to a few times the file's
+// size at most, and libqpdf keeps each at many times its size (16 times the
+// file's size, at least 512 KiB: at 2 bytes an entry, at worst 8 million
+// entries a megabyte, some 80 bytes each while the document is open and up
+// to several hundred more when it is written).
 size_t OpeningDecodeLimit(off_t fileSize);
 
 // Registers the decoders of /FlateDecode, /LZWDecode, /RunLengthDecode,

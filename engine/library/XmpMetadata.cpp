@@ -19,11 +19,6 @@ constexpr const char* kDc = "http://purl.org/dc/elements/1.1/";
 constexpr const char* kPdf = "http://ns.adobe.com/pdf/1.3/";
 constexpr const char* kXmp = "http://ns.adobe.com/xap/1.0/";
 
-// Real packets take a few kilobytes, a few hundred with thumbnails. A packet
-// that decodes to more is left as it stands, as an unreadable one is; its
-// decoding stops there.
-constexpr size_t kMaxPacketBytes = 8 << 20;
-
 enum class Shape { Simple, Alternative, Sequence, Date };
 
 struct Field
@@ -246,21 +241,21 @@ void UpdateField(pugi::xml_node rdf, const Field& field, const std::string& text
     SetValue(description.append_child((prefix + ":" + field.name).c_str()), rdf, field.shape, *value);
 }
 
-// The packet, when its filters decode it to at most kMaxPacketBytes. Lossy
+// The packet, when its filters decode it to at most limit bytes. Lossy
 // filters never carry XML. The decode has an allowance of its own: a packet
 // stopped at its limit is one left alone, not a file that is damaged.
-std::optional<std::string> DecodedPacket(QPDFObjectHandle metadata)
+std::optional<std::string> DecodedPacket(QPDFObjectHandle metadata, size_t limit)
 {
     std::string packet;
     Pl_String collect("xmp packet", nullptr, packet);
-    size_t left = kMaxPacketBytes;
+    size_t left = limit;
     bool stopped = false;
-    OutputLimit limit(&collect, left, stopped);
+    OutputLimit bounded(&collect, left, stopped);
     // Hexadecimal or base-85 data on the way may take twice the packet.
-    DecodeBudget allowance{4 * kMaxPacketBytes, 2 * kMaxPacketBytes};
+    DecodeBudget allowance{4 * limit, 2 * limit};
     const DecodeScope scope(allowance);
     bool decoded = false;
-    if (!metadata.pipeStreamData(&limit, &decoded, 0, qpdf_dl_specialized, true) || !decoded)
+    if (!metadata.pipeStreamData(&bounded, &decoded, 0, qpdf_dl_specialized, true) || !decoded)
         return std::nullopt;
     return packet;
 }
@@ -296,13 +291,13 @@ std::optional<std::string> UpdatedXmpPacket(const std::string& packet, const std
     return out.str();
 }
 
-void UpdateXmpMetadata(QPDF& pdf, const std::map<int, std::string>& values)
+void UpdateXmpMetadata(QPDF& pdf, const std::map<int, std::string>& values, size_t packetLimit)
 {
     try {
         QPDFObjectHandle metadata = pdf.getRoot().getKey("/Metadata");
         if (!metadata.isStream())
             return;
-        const std::optional<std::string> packet = DecodedPacket(metadata);
+        const std::optional<std::string> packet = DecodedPacket(metadata, packetLimit);
         const std::optional<std::string> updated = packet ? UpdatedXmpPacket(*packet, values) : std::nullopt;
         if (!updated)
             return;
