@@ -292,6 +292,11 @@ const HostileFile kHostileFiles[] = {
      }},
     {"object stream of Flate then ASCII85 z to 256 MiB",
      [] { return ObjectStreamFile("/N 1/Filter[/FlateDecode/ASCII85Decode]", Deflated({}, 'z', 64 << 20, "~>")); }},
+    {"xref stream: a million entries in use at offset 0", [] { return ManyXrefEntriesFile(1, 1000000); }},
+    {"xref stream: a million entries in an object stream that is not there", [] { return ManyXrefEntriesFile(2, 1000000); }},
+    {"xref streams: ten chained, each a million free entries", [] { return ManyXrefEntriesFile(0, 1000000, 10); }},
+    {"xref stream: three million free entries", [] { return ManyXrefEntriesFile(0, 3000000); }},
+    {"xref stream of free entries read again as the object stream of /Encrypt", [] { return XrefStreamReadAgainFile(500000); }},
 };
 
 class EngineHostileStreams : public ::testing::TestWithParam<HostileFile>
@@ -471,6 +476,10 @@ void PrintTo(const LegalFile& file, std::ostream* out)
 const LegalFile kLegalFiles[] = {
     {"17,000 links to one address in one object stream, 31 times the file", [] { return LinksFile(40, 425); }},
     {"17,000 pages of one template in one object stream, 51 times the file", [] { return TemplatePagesFile(17000); }},
+    {"a cross-reference stream of 100,000 entries, all but 40 free", [] { return SparseXrefFile(100000, false); }},
+    {"the same, a million entries with a PNG predictor", [] { return SparseXrefFile(1000000, true); }},
+    {"the same, its free entries linked as an editor leaves them",
+     [] { return SparseXrefFile(1000000, true, FreeEntries::Linked); }},
 };
 
 // What qpdf says of a file's pages: their number.

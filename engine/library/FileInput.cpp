@@ -129,6 +129,7 @@ void FileInput::seek(qpdf_offset_t offset, int whence)
 {
     switch (whence) {
     case SEEK_SET:
+        m_lastSeekTarget = offset;
         break;
     case SEEK_CUR:
         QIntC::range_check(m_position, offset);

@@ -52,6 +52,9 @@ public:
     // The whole file is read next, as a save reads it: from here on, windows
     // are as large as the whole file, up to a few mebibytes.
     void ExpectWholeRead();
+    // Where libqpdf last went to read from the start of something: the data
+    // of a stream, while it decodes one.
+    qpdf_offset_t LastSeekTarget() const { return m_lastSeekTarget; }
 
     qpdf_offset_t findAndSkipNextEOL() override;
     std::string const& getName() const override { return m_name; }
@@ -76,6 +79,7 @@ private:
     FileIdentity m_identity;
     qpdf_offset_t m_size = 0;
     qpdf_offset_t m_position = 0;
+    qpdf_offset_t m_lastSeekTarget = -1;
     size_t m_capacity = 0;
     std::unique_ptr<char[]> m_window;
     qpdf_offset_t m_windowStart = 0;

@@ -2,6 +2,7 @@
 
 #include "AtomicOutputFile.h"
 #include "EngineError.h"
+#include "FreeXrefEntries.h"
 #include "TextCodec.h"
 
 #include <qpdf/QPDFExc.hh>
@@ -62,8 +63,10 @@ PdfDocument OpenPdfDocument(const std::string& path, const std::u16string& passw
     auto input = std::make_shared<FileInput>(path);
     const off_t size = input->Identity().size;
     PdfDocument document{nullptr, path, password, input, std::make_shared<DecodeBudget>(DocumentDecodeBudget(size))};
-    const DecodeScope opening(*document.decodeBudget, OpeningDecodeLimit(size));
+    const std::map<qpdf_offset_t, XrefWidths> xrefStreams = ChainedXrefStreams(input);
     for (const std::string& candidate : PasswordCandidates(password)) {
+        FreeXrefEntries freeEntries(*input, xrefStreams);
+        const DecodeScope opening(*document.decodeBudget, OpeningDecodeLimit(size), &freeEntries);
         auto pdf = std::make_shared<QPDF>();
         pdf->setSuppressWarnings(true);
         try {

@@ -1,6 +1,7 @@
 #include "StreamDecoders.h"
 
 #include "DecodePipelines.h"
+#include "FreeXrefEntries.h"
 #include "OutputLimit.h"
 
 #include <qpdf/Pl_Flate.hh>
@@ -22,6 +23,7 @@ constexpr size_t kMinDocumentDecodeBudget = 64 << 20;
 
 thread_local DecodeBudget* t_budget = nullptr;
 thread_local size_t t_filterLimit = kMinFilterDecodeLimit;
+thread_local FreeXrefEntries* t_freeEntries = nullptr;
 
 size_t Scaled(off_t fileSize, size_t ratio, size_t minimum)
 {
@@ -42,10 +44,12 @@ protected:
     Pipeline* Bounded(Pipeline* next)
     {
         bool& exceeded = t_budget ? t_budget->exceeded : m_exceeded;
+        Pipeline* limited = next;
         if (t_budget)
-            next = Keep(std::make_unique<OutputLimit>(next, t_budget->left, exceeded));
+            limited = Keep(std::make_unique<OutputLimit>(limited, t_budget->left, exceeded));
         m_left = t_filterLimit;
-        return Keep(std::make_unique<OutputLimit>(next, m_left, exceeded));
+        limited = Keep(std::make_unique<OutputLimit>(limited, m_left, exceeded));
+        return t_freeEntries ? Keep(t_freeEntries->Bypass(limited, next)) : limited;
     }
 
     static void NoteRefusal()
@@ -207,16 +211,19 @@ DecodeScope::DecodeScope(DecodeBudget& budget)
 {
 }
 
-DecodeScope::DecodeScope(DecodeBudget& budget, size_t filterLimit)
+DecodeScope::DecodeScope(DecodeBudget& budget, size_t filterLimit, FreeXrefEntries* freeEntries)
     : m_previousBudget(t_budget)
     , m_previousLimit(t_filterLimit)
+    , m_previousFreeEntries(t_freeEntries)
 {
     t_budget = &budget;
     t_filterLimit = filterLimit;
+    t_freeEntries = freeEntries;
 }
 
 DecodeScope::~DecodeScope()
 {
     t_budget = m_previousBudget;
     t_filterLimit = m_previousLimit;
+    t_freeEntries = m_previousFreeEntries;
 }

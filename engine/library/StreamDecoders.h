@@ -17,6 +17,8 @@
 #include <cstddef>
 #include <sys/types.h>
 
+class FreeXrefEntries;
+
 // A row of a predictor (columns x colors x bits per component): real
 // images stay below a quarter of it, cross-reference rows are a few bytes.
 constexpr size_t kMaxRowBytes = 1 << 20;
@@ -61,7 +63,8 @@ DecodeBudget DocumentDecodeBudget(off_t fileSize);
 // size at most, and libqpdf keeps each at many times its size (16 times the
 // file's size, at least 512 KiB: at 2 bytes an entry, at worst 8 million
 // entries a megabyte, some 80 bytes each while the document is open and up
-// to several hundred more when it is written).
+// to several hundred more when it is written). Free entries pass, up to a
+// million and more (FreeXrefEntries.h).
 size_t OpeningDecodeLimit(off_t fileSize);
 
 // Registers the decoders of /FlateDecode, /LZWDecode, /RunLengthDecode,
@@ -75,7 +78,9 @@ class DecodeScope final
 {
 public:
     explicit DecodeScope(DecodeBudget& budget);
-    DecodeScope(DecodeBudget& budget, size_t filterLimit);
+    // While a file opens: the free entries of its cross-reference streams
+    // pass the bounds, as many as freeEntries lets.
+    DecodeScope(DecodeBudget& budget, size_t filterLimit, FreeXrefEntries* freeEntries = nullptr);
     ~DecodeScope();
     DecodeScope(const DecodeScope&) = delete;
     DecodeScope& operator=(const DecodeScope&) = delete;
@@ -83,4 +88,5 @@ public:
 private:
     DecodeBudget* m_previousBudget;
     size_t m_previousLimit;
+    FreeXrefEntries* m_previousFreeEntries;
 };
