@@ -23,7 +23,8 @@
 #include <optional>
 #include <set>
 
-// Some 70 MB at most while the file opens, and gone once it is open.
+// A million and more: at most 75 MB and under a second while the file
+// opens (as qpdf takes them), and gone once it is open.
 constexpr size_t kMaxFreeXrefEntries = 1 << 20;
 
 // The byte widths of the three fields of a stream's entries (its /W).
