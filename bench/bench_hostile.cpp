@@ -1,11 +1,14 @@
 // Small crafted files that cost a careless reader seconds, hours or
 // gigabytes: page trees that repeat or loop through direct nodes, predictor
 // rows sized from absurd parameters, streams that inflate a thousandfold
-// twice over, an XMP packet of white space. Each engine call runs in a
-// process of its own under a time limit and an address-space cap (the
-// analysis; then the load, the information, the encryption and the save, as
-// a batch does), beside `mutool info`, `qpdf --check` and `pdfinfo` on the
-// same file.
+// twice over, an XMP packet of white space, a million cross-reference
+// entries. Then files that real writers make at the engine's bounds (one
+// object stream of tens of times the file, cross-reference streams of a
+// million free entries, a long XMP history), which it must read whole.
+// Each engine call runs in a process of its own under a time limit and an
+// address-space cap (the analysis; then the load, the information, the
+// encryption and the save, as a batch does), beside `mutool info`,
+// `qpdf --check` and `pdfinfo` on the same file.
 //
 //   bench_hostile [seconds-limit] [case-name-part]
 //
@@ -13,6 +16,7 @@
 // footprint of a process that analysed a plain one-page file; for the tools,
 // all of it), and the engine's result: its error code, or the output's size. The files are made under TMPDIR.
 #include "HostileFiles.h"
+#include "LegalExtremes.h"
 #include "ScratchFolder.h"
 #include "VarneloEngine.h"
 
@@ -93,6 +97,22 @@ std::vector<Case> Cases()
          })},
         {"object stream: /N 2147483647", Bytes([] { return ObjectStreamFile("/N 2147483647", kCatalogInStream); })},
         {"XMP: two Flate layers, 200 MB of white space", Bytes([] { return XmpInWhiteSpaceFile(200 << 20); })},
+        {"object streams: eighty rows a predictor completes to a mebibyte", Bytes([] {
+             return ObjectStreamsFile(80, "/Filter/FlateDecode/DecodeParms<</Predictor 12/Columns 1048576>>",
+                                      Deflated(QByteArray(1, '\0') + "10 0 <</K 1>>"));
+         })},
+        {"xref stream: a million entries in use at offset 0", Bytes([] { return ManyXrefEntriesFile(1, 1000000); })},
+        {"xref stream: a million entries in an object stream not there", Bytes([] { return ManyXrefEntriesFile(2, 1000000); })},
+        {"xref streams: ten chained, each a million free entries", Bytes([] { return ManyXrefEntriesFile(0, 1000000, 10); })},
+        {"xref stream: free entries read again as the object stream of /Encrypt",
+         Bytes([] { return XrefStreamReadAgainFile(500000); })},
+        {"legal: 17,000 links to one address in one object stream", Bytes([] { return LinksFile(40, 425); })},
+        {"legal: 17,000 template pages in one object stream", Bytes([] { return TemplatePagesFile(17000); })},
+        {"legal: 30,000 check boxes in one object stream", Bytes([] { return CheckBoxFormFile(300, 100); })},
+        {"legal: structure tree of 24,000 elements", Bytes([] { return StructureTreeFile(400, 60); })},
+        {"legal: xref stream of 1,000,000 entries, 40 in use", Bytes([] { return SparseXrefFile(1000000, true); })},
+        {"legal: the same, free entries linked", Bytes([] { return SparseXrefFile(1000000, true, FreeEntries::Linked); })},
+        {"legal: XMP history of 9 MB", Bytes([] { return XmpHistoryFile(30000); })},
     };
 }
 

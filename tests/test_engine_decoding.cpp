@@ -222,36 +222,6 @@ void PrintTo(const HostileFile& file, std::ostream* out)
     *out << file.name;
 }
 
-// The catalog lists count objects, each alone in an object stream of the
-// given filter keys and data, which hold object 10.
-QByteArray ObjectStreamsFile(int count, const QByteArray& filterKeys, const QByteArray& data)
-{
-    QByteArray pdf = "%PDF-1.5\n";
-    QList<std::array<int, 3>> entries{{0, 0, 255}};
-    QByteArray kids;
-    for (int i = 0; i < count; ++i)
-        kids += QByteArray::number(10 + i) + " 0 R ";
-    for (const QByteArray& body : {"<</Type/Catalog/Pages 2 0 R/Extra[" + kids + "]>>", kPages, kPage}) {
-        entries.append({1, int(pdf.size()), 0});
-        pdf += Object(int(entries.size()) - 1, body);
-    }
-    while (entries.size() < 10)
-        entries.append({0, 0, 0});
-    const int firstStream = 10 + count;
-    for (int i = 0; i < count; ++i)
-        entries.append({2, firstStream + i, 0});
-    for (int i = 0; i < count; ++i) {
-        entries.append({1, int(pdf.size()), 0});
-        pdf += Object(firstStream + i, Stream("/Type/ObjStm/N 1/First 5" + filterKeys, data));
-    }
-    const qsizetype xref = pdf.size();
-    const int xrefNumber = firstStream + count;
-    entries.append({1, int(xref), 0});
-    pdf += Object(xrefNumber, Stream("/Type/XRef/Size " + QByteArray::number(xrefNumber + 1) + "/Root 1 0 R/W[1 2 1]",
-                                     XrefRows(entries)));
-    return pdf + "startxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
-}
-
 const HostileFile kHostileFiles[] = {
     {"xref stream, PNG predictor, huge /Columns",
      [] { return XrefStreamFile(Predicted("/FlateDecode", "/Predictor 12/Columns " + kHuge, true)); }},

@@ -57,6 +57,10 @@ QByteArray ManyXrefEntriesFile(int type, int count, int chain = 1);
 // the stream again while it opens the file.
 QByteArray XrefStreamReadAgainFile(int count);
 
+// The catalog lists count objects, each alone in an object stream of the
+// given filter keys and data, which hold object 10.
+QByteArray ObjectStreamsFile(int count, const QByteArray& filterKeys, const QByteArray& data);
+
 // The catalog inside object stream 4, pages and page plain; xrefSelf puts
 // the stream's own entry into the stream itself.
 QByteArray ObjectStreamFile(const QByteArray& streamKeys, const QByteArray& data, bool xrefSelf = false);
