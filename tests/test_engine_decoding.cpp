@@ -514,19 +514,31 @@ TEST(EngineDecoding, AnEncryptedFileOfOneLargeObjectStreamIsReadThroughItsWorkCo
     ExpectFaithfulCopy(output, pages);
 }
 
+// The file protected with "New title" as its title: the request, whose output is the copy.
+ProtectRequest ProtectedWithNewTitle(const QByteArray& pdf)
+{
+    ProtectRequest request{SandboxPath(QStringLiteral("xmp.pdf")), SandboxPath(QStringLiteral("out.pdf"))};
+    request.info[2] = QStringLiteral("New title");
+    WriteFile(request.input, pdf);
+    CPDFEngine engine;
+    EXPECT_EQ(Protect(engine, request), 0) << engine.LastErrorCode();
+    return request;
+}
+
+// The copy's XMP packet as pdfinfo gives it.
+QString XmpOf(const ProtectRequest& request)
+{
+    QString xmp;
+    EXPECT_EQ(RunTool(QStringLiteral("pdfinfo"), {QStringLiteral("-meta"), QStringLiteral("-upw"), request.user, request.output}, &xmp), 0);
+    return xmp;
+}
+
 TEST(EngineDecoding, AnXmpPacketOfALongEditingHistoryIsUpdated)
 {
-    const QString input = SandboxPath(QStringLiteral("xmp.pdf"));
-    const QString output = SandboxPath(QStringLiteral("out.pdf"));
     // A packet of 9 MB.
-    WriteFile(input, XmpHistoryFile(30000));
-    ProtectRequest request{input, output};
-    request.info[2] = QStringLiteral("New title");
-    CPDFEngine engine;
-    ASSERT_EQ(Protect(engine, request), 0) << engine.LastErrorCode();
-    EXPECT_EQ(PdfInfoField(PdfInfo(output, request.user), QStringLiteral("Title")), QStringLiteral("New title"));
-    QString xmp;
-    ASSERT_EQ(RunTool(QStringLiteral("pdfinfo"), {QStringLiteral("-meta"), QStringLiteral("-upw"), request.user, output}, &xmp), 0);
+    const ProtectRequest request = ProtectedWithNewTitle(XmpHistoryFile(30000));
+    EXPECT_EQ(PdfInfoField(PdfInfo(request.output, request.user), QStringLiteral("Title")), QStringLiteral("New title"));
+    const QString xmp = XmpOf(request);
     EXPECT_TRUE(xmp.contains(QStringLiteral("<rdf:li xml:lang=\"x-default\">New title</rdf:li>")));
     EXPECT_FALSE(xmp.contains(QStringLiteral("Old title")));
     EXPECT_TRUE(xmp.contains(QStringLiteral("xmp.iid:")));
@@ -548,33 +560,20 @@ TEST(EngineDecoding, TheRowsAPredictorCompletesCountAgainstTheBudget)
 
 TEST(EngineDecoding, XmpPacketFarLargerThanAnyRealOneIsLeftAsItStands)
 {
-    const QString input = SandboxPath(QStringLiteral("xmp.pdf"));
-    const QString output = SandboxPath(QStringLiteral("out.pdf"));
-    WriteFile(input, XmpInWhiteSpaceFile(24 << 20));
-    ProtectRequest request{input, output};
-    request.info[2] = QStringLiteral("New title");
-    CPDFEngine engine;
-    ASSERT_EQ(Protect(engine, request), 0) << engine.LastErrorCode();
+    const ProtectRequest request = ProtectedWithNewTitle(XmpInWhiteSpaceFile(24 << 20));
     // A copy of its input's size, not of the packet's.
-    EXPECT_LT(QFile(output).size(), 4 * QFile(input).size() + 4096);
-    EXPECT_EQ(PdfInfoField(PdfInfo(output, request.user), QStringLiteral("Title")), QStringLiteral("New title"));
-    EXPECT_EQ(RunTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), QStringLiteral("--password=") + request.user, output}), 0);
+    EXPECT_LT(QFile(request.output).size(), 4 * QFile(request.input).size() + 4096);
+    EXPECT_EQ(PdfInfoField(PdfInfo(request.output, request.user), QStringLiteral("Title")), QStringLiteral("New title"));
+    EXPECT_EQ(RunTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), QStringLiteral("--password=") + request.user, request.output}), 0);
 }
 
 TEST(EngineDecoding, CompressedXmpPacketIsRewrittenCompressed)
 {
-    const QString input = SandboxPath(QStringLiteral("xmp.pdf"));
-    const QString output = SandboxPath(QStringLiteral("out.pdf"));
-    WriteFile(input, XmpInWhiteSpaceFile(20000));
-    ProtectRequest request{input, output};
-    request.info[2] = QStringLiteral("New title");
-    CPDFEngine engine;
-    ASSERT_EQ(Protect(engine, request), 0) << engine.LastErrorCode();
-    QString xmp;
-    ASSERT_EQ(RunTool(QStringLiteral("pdfinfo"), {QStringLiteral("-meta"), QStringLiteral("-upw"), request.user, output}, &xmp), 0);
+    const ProtectRequest request = ProtectedWithNewTitle(XmpInWhiteSpaceFile(20000));
+    const QString xmp = XmpOf(request);
     EXPECT_TRUE(xmp.contains(QStringLiteral("<rdf:li xml:lang=\"x-default\">New title</rdf:li>"))) << xmp.left(300).toStdString();
     QPDF protectedCopy;
-    protectedCopy.processFile(QFile::encodeName(output).constData(), request.user.toUtf8().constData());
+    protectedCopy.processFile(QFile::encodeName(request.output).constData(), request.user.toUtf8().constData());
     QPDFObjectHandle metadata = protectedCopy.getRoot().getKey("/Metadata");
     EXPECT_EQ(metadata.getDict().getKey("/Filter").unparse(), "/FlateDecode");
     EXPECT_LT(metadata.getDict().getKey("/Length").getIntValue(), 2000);
