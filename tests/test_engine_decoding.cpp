@@ -211,18 +211,18 @@ Roads RunRoads(const QString& input, const QString& output)
         .value_or(Roads{});
 }
 
-struct HostileFile
+struct NamedFile
 {
     const char* name;
     std::function<QByteArray()> make;
 };
 
-void PrintTo(const HostileFile& file, std::ostream* out)
+void PrintTo(const NamedFile& file, std::ostream* out)
 {
     *out << file.name;
 }
 
-const HostileFile kHostileFiles[] = {
+const NamedFile kHostileFiles[] = {
     {"xref stream, PNG predictor, huge /Columns",
      [] { return XrefStreamFile(Predicted("/FlateDecode", "/Predictor 12/Columns " + kHuge, true)); }},
     {"five such xref streams chained by /Prev",
@@ -269,7 +269,7 @@ const HostileFile kHostileFiles[] = {
     {"xref stream of free entries read again as the object stream of /Encrypt", [] { return XrefStreamReadAgainFile(500000); }},
 };
 
-class EngineHostileStreams : public ::testing::TestWithParam<HostileFile>
+class EngineHostileStreams : public ::testing::TestWithParam<NamedFile>
 {
 };
 
@@ -354,7 +354,7 @@ TEST_P(EngineHostileStreams, CostsLittleAndGivesDamageOrAGoodCopyOnEveryRoad)
 }
 
 INSTANTIATE_TEST_SUITE_P(KnownFiles, EngineHostileStreams, ::testing::ValuesIn(kHostileFiles),
-                         [](const ::testing::TestParamInfo<HostileFile>& info) {
+                         [](const ::testing::TestParamInfo<NamedFile>& info) {
                              return "File" + std::to_string(info.index);
                          });
 
@@ -431,19 +431,8 @@ TEST(EngineDecoding, OrdinaryStreamsAndWideImagesStillProtect)
     EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(data->getBuffer()), qsizetype(data->getSize())), image);
 }
 
-struct LegalFile
-{
-    const char* name;
-    std::function<QByteArray()> make;
-};
-
-void PrintTo(const LegalFile& file, std::ostream* out)
-{
-    *out << file.name;
-}
-
 // Each past a bound the engine once had, none past what qpdf reads.
-const LegalFile kLegalFiles[] = {
+const NamedFile kLegalFiles[] = {
     {"17,000 links to one address in one object stream, 31 times the file", [] { return LinksFile(40, 425); }},
     {"17,000 pages of one template in one object stream, 51 times the file", [] { return TemplatePagesFile(17000); }},
     {"a cross-reference stream of 100,000 entries, all but 40 free", [] { return SparseXrefFile(100000, false); }},
@@ -469,7 +458,7 @@ void ExpectFaithfulCopy(const QString& output, const QStringList& pages)
     EXPECT_EQ(PageTexts(output, QStringLiteral("user-secret")), pages);
 }
 
-class EngineLegalExtremes : public ::testing::TestWithParam<LegalFile>
+class EngineLegalExtremes : public ::testing::TestWithParam<NamedFile>
 {
 };
 
@@ -488,7 +477,7 @@ TEST_P(EngineLegalExtremes, AreAnalysedAndProtectedWithEveryPage)
 }
 
 INSTANTIATE_TEST_SUITE_P(RealWriters, EngineLegalExtremes, ::testing::ValuesIn(kLegalFiles),
-                         [](const ::testing::TestParamInfo<LegalFile>& info) {
+                         [](const ::testing::TestParamInfo<NamedFile>& info) {
                              return "File" + std::to_string(info.index);
                          });
 
