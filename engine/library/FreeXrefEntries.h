@@ -23,9 +23,14 @@
 #include <optional>
 #include <set>
 
+// The fuzz build lets fewer pass: under its sanitizers a million take
+// longer than its timeout, which stands for a cost without bound.
+#ifndef VARNELO_MAX_FREE_XREF_ENTRIES
 // A million and more: at most 75 MB and under a second while the file
 // opens (as qpdf takes them), and gone once it is open.
-constexpr size_t kMaxFreeXrefEntries = 1 << 20;
+#define VARNELO_MAX_FREE_XREF_ENTRIES (1 << 20)
+#endif
+constexpr size_t kMaxFreeXrefEntries = VARNELO_MAX_FREE_XREF_ENTRIES;
 
 // The byte widths of the three fields of a stream's entries (its /W).
 using XrefWidths = std::array<int, 3>;
