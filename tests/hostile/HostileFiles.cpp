@@ -119,23 +119,26 @@ QByteArray XrefStreamFile(const XrefEncoding& encode, int chain)
     return pdf + "startxref\n" + QByteArray::number(previous) + "\n%%EOF\n";
 }
 
+QByteArray WideXrefRow(int type, qint64 field, int index)
+{
+    QByteArray row(7, '\0');
+    row[0] = char(type);
+    for (int i = 0; i < 4; ++i)
+        row[1 + i] = char(field >> (8 * (3 - i)));
+    row[5] = char(index >> 8);
+    row[6] = char(index);
+    return row;
+}
+
 QByteArray ManyXrefEntriesFile(int type, int count, int chain)
 {
-    auto row = [](int entryType, qint64 field) {
-        QByteArray bytes(7, '\0');
-        bytes[0] = char(entryType);
-        for (int i = 0; i < 4; ++i)
-            bytes[1 + i] = char(field >> (8 * (3 - i)));
-        return bytes;
-    };
     QByteArray pdf = "%PDF-1.5\n";
-    QByteArray own = row(0, 0);
-    own[5] = own[6] = char(0xFF);
+    QByteArray own = WideXrefRow(0, 0, 65535);
     for (const QByteArray& body : {kCatalog, kPages, kPage}) {
-        own += row(1, pdf.size());
+        own += WideXrefRow(1, pdf.size(), 0);
         pdf += Object(int(own.size() / 7) - 1, body);
     }
-    const QByteArray entries = row(type, type == 2 ? 999999 : 0).repeated(count);
+    const QByteArray entries = WideXrefRow(type, type == 2 ? 999999 : 0, 0).repeated(count);
     qsizetype previous = -1;
     for (int i = 0; i < chain; ++i) {
         const int number = 4 + i;
@@ -145,7 +148,7 @@ QByteArray ManyXrefEntriesFile(int type, int count, int chain)
             + QByteArray::number(number) + " 1 " + QByteArray::number(first) + ' ' + QByteArray::number(count) + "]";
         if (previous >= 0)
             keys += "/Prev " + QByteArray::number(previous);
-        pdf += Object(number, Stream(keys + "/Filter/FlateDecode", Deflated(own + row(1, here) + entries)));
+        pdf += Object(number, Stream(keys + "/Filter/FlateDecode", Deflated(own + WideXrefRow(1, here, 0) + entries)));
         previous = here;
     }
     return pdf + "startxref\n" + QByteArray::number(previous) + "\n%%EOF\n";

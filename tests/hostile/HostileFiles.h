@@ -35,6 +35,8 @@ QByteArray LzwEncoded(const QByteArray& data);
 
 // Cross-reference stream entries of fields 1, 2 and 1 bytes wide.
 QByteArray XrefRows(const QList<std::array<int, 3>>& entries);
+// One entry of fields 1, 4 and 2 bytes wide, room for a file of any size.
+QByteArray WideXrefRow(int type, qint64 field, int index);
 
 // The filter keys of a cross-reference stream and its encoded data, made from its plain rows.
 using XrefEncoding = std::function<std::pair<QByteArray, QByteArray>(const QByteArray& rows)>;

@@ -2,7 +2,6 @@
 
 #include "HostileFiles.h"
 
-#include <QByteArrayList>
 #include <algorithm>
 #include <array>
 #include <map>
@@ -19,19 +18,12 @@ QByteArray Reference(int number)
     return Number(number) + " 0 R";
 }
 
-// A cross-reference entry of fields 1, 4 and 2 bytes wide.
+// A cross-reference entry: its type, field and index, written 1, 4 and 2 bytes wide.
 using Entry = std::array<qint64, 3>;
 
 QByteArray Row(const Entry& entry)
 {
-    const auto [type, field, index] = entry;
-    QByteArray row(7, '\0');
-    row[0] = char(type);
-    for (int i = 0; i < 4; ++i)
-        row[1 + i] = char(field >> (8 * (3 - i)));
-    row[5] = char(index >> 8);
-    row[6] = char(index);
-    return row;
+    return WideXrefRow(int(entry[0]), entry[1], int(entry[2]));
 }
 
 // Rows as the PNG predictor's Up filter writes them, as most writers do.
