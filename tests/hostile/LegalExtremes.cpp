@@ -3,10 +3,14 @@
 #include "HostileFiles.h"
 
 #include <algorithm>
+#include <functional>
 #include <array>
 #include <map>
 
 namespace {
+
+// Where the pages' numbers start, past the catalog, the page tree and what they share.
+constexpr int kFirstPage = 10;
 
 QByteArray Number(qint64 number)
 {
@@ -111,12 +115,12 @@ QByteArray Written(const Body& body, int size = 0, FreeEntries free = FreeEntrie
     return pdf + "startxref\n" + Number(xrefOffset) + "\n%%EOF\n";
 }
 
-// The catalog, the page tree over pages numbered from first, and a font.
-void AddPageTree(Body& body, int first, int pages, const QByteArray& catalogExtra = {})
+// The catalog, the page tree over pages numbered from kFirstPage, and a font.
+void AddPageTree(Body& body, int pages, const QByteArray& catalogExtra = {})
 {
     QByteArray kids;
     for (int i = 0; i < pages; ++i)
-        kids += Reference(first + i) + ' ';
+        kids += Reference(kFirstPage + i) + ' ';
     body.compressed[1] = "<</Type/Catalog/Pages 2 0 R" + catalogExtra + ">>";
     body.compressed[2] = "<</Type/Pages/Kids[" + kids + "]/Count " + Number(pages) + ">>";
     body.compressed[3] = "<</Type/Font/Subtype/Type1/BaseFont/Helvetica/Encoding/WinAnsiEncoding>>";
@@ -128,6 +132,29 @@ QByteArray PageObject(int contents, const QByteArray& extra = {})
         + Reference(contents) + extra + ">>";
 }
 
+// Pages numbered from kFirstPage, their contents after them and their
+// annotations after those, perPage to a page, each made by annotation(page,
+// index on the page). Gives the references of all the annotations.
+QByteArray AddAnnotatedPages(Body& body, int pages, int perPage,
+                             const std::function<QByteArray(int page, int index)>& annotation)
+{
+    const int firstContents = kFirstPage + pages;
+    const int firstAnnotation = firstContents + pages;
+    QByteArray all;
+    for (int page = 0; page < pages; ++page) {
+        QByteArray references;
+        for (int i = 0; i < perPage; ++i) {
+            const int number = firstAnnotation + page * perPage + i;
+            references += Reference(number) + ' ';
+            body.compressed[number] = annotation(page, i);
+        }
+        all += references;
+        body.plain[firstContents + page] = ContentStream(PageText(page + 1));
+        body.compressed[kFirstPage + page] = PageObject(firstContents + page, "/Annots[" + references + "]");
+    }
+    return all;
+}
+
 } // namespace
 
 QByteArray LinksFile(int pages, int linksPerPage)
@@ -137,33 +164,22 @@ QByteArray LinksFile(int pages, int linksPerPage)
         address += "catalogue/section/item?id=12345&ref=abcdef&";
     address.truncate(400);
     Body body;
-    const int firstPage = 10;
-    const int firstContents = firstPage + pages;
-    const int firstLink = firstContents + pages;
-    AddPageTree(body, firstPage, pages);
-    for (int page = 0; page < pages; ++page) {
-        QByteArray annotations;
-        for (int i = 0; i < linksPerPage; ++i) {
-            const int link = firstLink + page * linksPerPage + i;
-            annotations += Reference(link) + ' ';
-            const int y = 40 + i % 700;
-            body.compressed[link] = "<</Type/Annot/Subtype/Link/Rect[72 " + Number(y) + " 540 " + Number(y + 12)
-                + "]/Border[0 0 0]/F 4/A<</Type/Action/S/URI/URI(" + address + ")>>>>";
-        }
-        body.plain[firstContents + page] = ContentStream(PageText(page + 1));
-        body.compressed[firstPage + page] = PageObject(firstContents + page, "/Annots[" + annotations + "]");
-    }
+    AddPageTree(body, pages);
+    AddAnnotatedPages(body, pages, linksPerPage, [&](int, int i) {
+        const int y = 40 + i % 700;
+        return "<</Type/Annot/Subtype/Link/Rect[72 " + Number(y) + " 540 " + Number(y + 12)
+            + "]/Border[0 0 0]/F 4/A<</Type/Action/S/URI/URI(" + address + ")>>>>";
+    });
     return Written(body);
 }
 
 QByteArray TemplatePagesFile(int pages)
 {
     Body body;
-    const int firstPage = 10;
-    AddPageTree(body, firstPage, pages);
+    AddPageTree(body, pages);
     body.plain[4] = ContentStream("BT /F1 24 Tf 72 720 Td (Template page) Tj ET");
     for (int page = 0; page < pages; ++page) {
-        body.compressed[firstPage + page] =
+        body.compressed[kFirstPage + page] =
             "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/CropBox[0 0 612 792]/BleedBox[0 0 612 792]"
             "/TrimBox[0 0 612 792]/Rotate 0/Resources<</Font<</F1 3 0 R/F2 3 0 R/F3 3 0 R>>"
             "/ProcSet[/PDF/Text/ImageB/ImageC/ImageI]/ColorSpace<</CS0/DeviceRGB/CS1/DeviceGray/CS2/DeviceCMYK>>"
@@ -177,41 +193,27 @@ QByteArray TemplatePagesFile(int pages)
 QByteArray CheckBoxFormFile(int pages, int boxesPerPage)
 {
     Body body;
-    const int firstPage = 10;
-    const int firstContents = firstPage + pages;
-    const int firstBox = firstContents + pages;
     body.compressed[4] = "<</Type/Font/Subtype/Type1/BaseFont/ZapfDingbats>>";
     body.plain[5] = Stream("/Type/XObject/Subtype/Form/BBox[0 0 12 12]/Resources<</Font<</ZaDb 4 0 R>>>>",
                            "q BT 0 g /ZaDb 10 Tf 1 2 Td (4) Tj ET Q");
     body.plain[6] = Stream("/Type/XObject/Subtype/Form/BBox[0 0 12 12]", "");
-    QByteArray fields;
-    for (int page = 0; page < pages; ++page) {
-        QByteArray annotations;
-        for (int i = 0; i < boxesPerPage; ++i) {
-            const int box = firstBox + page * boxesPerPage + i;
-            const QByteArray reference = Reference(box) + ' ';
-            annotations += reference;
-            fields += reference;
-            const int x = 36 + i % 10 * 55;
-            const int y = 700 - i / 10 * 60;
-            body.compressed[box] = "<</Type/Annot/Subtype/Widget/FT/Btn/T(box" + Number(i) + ")/Rect[" + Number(x) + ' '
-                + Number(y) + ' ' + Number(x + 12) + ' ' + Number(y + 12) + "]/F 4/P " + Reference(firstPage + page)
-                + "/MK<</CA(4)/BC[0 0 0]/BG[1 1 1]>>/AP<</N<</Yes 5 0 R/Off 6 0 R>>/D<</Yes 5 0 R/Off 6 0 R>>>>"
-                  "/AS/Off/V/Off/DA(/ZaDb 0 Tf 0 g)/Ff 0/H/P/TU(Tick this box if the statement on its left applies to you"
-                  " or to anyone named in part two of this form; leave it empty otherwise.)>>";
-        }
-        body.plain[firstContents + page] = ContentStream(PageText(page + 1));
-        body.compressed[firstPage + page] = PageObject(firstContents + page, "/Annots[" + annotations + "]");
-    }
-    AddPageTree(body, firstPage, pages, "/AcroForm<</Fields[" + fields + "]/DA(/Helv 0 Tf 0 g)>>");
+    const QByteArray fields = AddAnnotatedPages(body, pages, boxesPerPage, [](int page, int i) {
+        const int x = 36 + i % 10 * 55;
+        const int y = 700 - i / 10 * 60;
+        return "<</Type/Annot/Subtype/Widget/FT/Btn/T(box" + Number(i) + ")/Rect[" + Number(x) + ' ' + Number(y) + ' '
+            + Number(x + 12) + ' ' + Number(y + 12) + "]/F 4/P " + Reference(kFirstPage + page)
+            + "/MK<</CA(4)/BC[0 0 0]/BG[1 1 1]>>/AP<</N<</Yes 5 0 R/Off 6 0 R>>/D<</Yes 5 0 R/Off 6 0 R>>>>"
+              "/AS/Off/V/Off/DA(/ZaDb 0 Tf 0 g)/Ff 0/H/P/TU(Tick this box if the statement on its left applies to you"
+              " or to anyone named in part two of this form; leave it empty otherwise.)>>";
+    });
+    AddPageTree(body, pages, "/AcroForm<</Fields[" + fields + "]/DA(/Helv 0 Tf 0 g)>>");
     return Written(body);
 }
 
 QByteArray StructureTreeFile(int pages, int linesPerPage)
 {
     Body body;
-    const int firstPage = 10;
-    const int firstContents = firstPage + pages;
+    const int firstContents = kFirstPage + pages;
     const int firstElement = firstContents + pages;
     QByteArray elements;
     for (int page = 0; page < pages; ++page) {
@@ -219,28 +221,27 @@ QByteArray StructureTreeFile(int pages, int linesPerPage)
         for (int line = 1; line < linesPerPage; ++line) {
             const int element = firstElement + page * linesPerPage + line;
             elements += Reference(element) + ' ';
-            body.compressed[element] = "<</Type/StructElem/S/P/P 8 0 R/Pg " + Reference(firstPage + page) + "/K "
+            body.compressed[element] = "<</Type/StructElem/S/P/P 8 0 R/Pg " + Reference(kFirstPage + page) + "/K "
                 + Number(line) + "/Lang(en-GB)>>";
             text += "/P <</MCID " + Number(line) + ">> BDC BT /F1 9 Tf 72 " + Number(700 - line * 11)
                 + " Td (a line of body text) Tj ET EMC\n";
         }
         body.plain[firstContents + page] = ContentStream(text);
-        body.compressed[firstPage + page] = PageObject(firstContents + page, "/StructParents " + Number(page));
+        body.compressed[kFirstPage + page] = PageObject(firstContents + page, "/StructParents " + Number(page));
     }
     body.compressed[7] = "<</Type/StructTreeRoot/K 8 0 R/ParentTreeNextKey " + Number(pages) + ">>";
     body.compressed[8] = "<</Type/StructElem/S/Document/P 7 0 R/K[" + elements + "]>>";
-    AddPageTree(body, firstPage, pages, "/StructTreeRoot 7 0 R/MarkInfo<</Marked true>>");
+    AddPageTree(body, pages, "/StructTreeRoot 7 0 R/MarkInfo<</Marked true>>");
     return Written(body);
 }
 
 QByteArray SparseXrefFile(int size, bool predictor, FreeEntries entries)
 {
     Body body;
-    const int firstPage = 10;
-    AddPageTree(body, firstPage, 10);
+    AddPageTree(body, 10);
     for (int page = 0; page < 10; ++page) {
         body.plain[20 + page] = ContentStream(PageText(page + 1));
-        body.plain[firstPage + page] = PageObject(20 + page);
+        body.plain[kFirstPage + page] = PageObject(20 + page);
     }
     body.plain.merge(body.compressed);
     return Written(body, size, entries, predictor);
@@ -265,11 +266,11 @@ QByteArray XmpHistoryFile(int events)
         "<rdf:li xml:lang=\"x-default\">Old title</rdf:li></rdf:Alt></dc:title><xmpMM:History><rdf:Seq>\n"
         + history + "</rdf:Seq></xmpMM:History></rdf:Description></rdf:RDF></x:xmpmeta>\n<?xpacket end=\"w\"?>";
     Body body;
-    AddPageTree(body, 10, 1, "/Metadata 4 0 R");
+    AddPageTree(body, 1, "/Metadata 4 0 R");
     body.compressed[5] = "<</Title(Old title)/Producer(Adobe PDF Library 17.0)>>";
     body.plain[4] = Stream("/Type/Metadata/Subtype/XML/Filter/FlateDecode", Deflated(packet));
     body.trailer = "/Info 5 0 R";
     body.plain[20] = ContentStream(PageText(1));
-    body.compressed[10] = PageObject(20);
+    body.compressed[kFirstPage] = PageObject(20);
     return Written(body);
 }
